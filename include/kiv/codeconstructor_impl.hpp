@@ -1,0 +1,169 @@
+// The code constructor: the object through which authoring code builds IR
+// into one function, with its insertion point, math modes and the
+// process-wide active and root constructors.
+#pragma once
+
+#include <boost/function.hpp>
+#include <boost/shared_ptr.hpp>
+#include <deque>
+#include <unordered_set>
+
+#include "host/host_types.h"
+#include "kiv/kiv_export.hpp"
+#include "platform/cg_facade.hpp"
+
+namespace KIV {
+
+class CodeConstructor;  // the host's or block's own object; opaque here
+class ControlStructure;
+class Ublk_Value_Impl;
+class Ublk_Reference_Impl;
+class Ublk_Constant_Impl;
+
+// The code generator's side of a construction.
+class KIV_API CodeGenContext {
+public:
+    CodeGenContext() = default;
+    CodeGenContext(CodeGenContext const&) = default;
+    CodeGenContext& operator=(CodeGenContext const&) = default;
+    // The IR type of a host data-type id.
+    virtual CG::Type* typeForDataTypeId(int dataTypeId) = 0;
+    // Records that the generated code needs this header.
+    virtual void registerHeaderFile(char const* headerFile) = 0;
+    virtual ~CodeGenContext();
+};
+
+class KIV_API Ublk_CodeCtor_Impl {
+public:
+    typedef boost::function<int()> Callback;
+
+    struct State {
+        State(CG_Ctx* ctx, CG::Scope* scope) : constFactory(ctx, scope) {}
+        std::deque<boost::shared_ptr<ControlStructure>> stack;
+        // Expressions already typed by recursive propagation; only membership
+        // is asked, so a hash set keeps each question constant time.
+        std::unordered_set<CG::Expr*> typed;
+        CG::ConstFactory constFactory;  // for named constants
+    };
+
+    Ublk_CodeCtor_Impl(CodeConstructor* outer, CG::FixptConstructionFacade* facade, CG::Scope* scope,
+                       bool recursiveTypePropagation, int apiRev, int interfaceVersion);
+    Ublk_CodeCtor_Impl(Ublk_CodeCtor_Impl const&) = default;
+    Ublk_CodeCtor_Impl& operator=(Ublk_CodeCtor_Impl const&) = default;
+
+    virtual ~Ublk_CodeCtor_Impl();
+    virtual bool isBuiltinConstruction() const = 0;
+    virtual Ublk_Value_Impl input(int index) = 0;
+    virtual Ublk_Reference_Impl getOutput(int index) = 0;
+    virtual int numInputs() const = 0;
+    virtual int numOutputs() const = 0;
+
+    // accessors
+    CG::FixptConstructionFacade* facade() const { return fFacade; }
+    CG::FixptConstructionFacade* cgirFacade() const { return fFacade; }
+    CodeConstructor* getOuter() const { return fOuter; }
+    void setOuter(CodeConstructor* o) { fOuter = o; }
+    CG::Tag* cgGetCurrentTag() const { return fCurrentTag; }
+    void cgAttachTagNextStmt(CG::Tag* t) { fCurrentTag = t; }
+    State& state() const { return *fState; }
+    std::size_t numControlStructures() const { return fState->stack.size(); }
+
+    // insertion into the active control structure
+    void appendStmt(CG::SeseStmt* s);
+    void cgirAppendStmt(CG::SeseStmt* s) { appendStmt(s); }
+    void appendRegion(CG::Region* r);
+    void cgirAppendRegion(CG::Region* r) { appendRegion(r); }
+    void comment(char const* text);
+    void createAssertion(Ublk_Value_Impl const& condition);
+    CG::Region* noopR();
+
+    // control structures
+    void pushControlStructure(boost::shared_ptr<ControlStructure> const& s);
+    void mergeActiveControlStructure();
+    ControlStructure& activeControlStructure() const;
+
+    // math modes
+    fxpModeRounding_tag getRoundingMode() const;
+    void setRoundingMode(fxpModeRounding_tag m);
+    fxpModeOverflow_tag getOverflowMode() const;
+    void setOverflowMode(fxpModeOverflow_tag m);
+    bool useMathModes(bool on);
+
+    // typing
+    void propagateType(CG::Expr* e);
+
+    // constants
+    CG::ConstFactory& constFactory(bool named);
+
+    // construction into a function
+    void constructFcn(CG::Fcn* fcn, Callback const& callback);
+    void constructIntoCurrentFcn(Callback const& callback);
+    void clearState();
+
+    // process-wide pointers
+    static Ublk_CodeCtor_Impl* getActiveCodeCtor() { return fpActiveCodeCtor; }
+    static void setActiveCodeCtor(Ublk_CodeCtor_Impl* c) { fpActiveCodeCtor = c; }
+    static Ublk_CodeCtor_Impl* getRootCodeCtor() { return fpRootCodeCtor; }
+    static void setRootCodeCtor(Ublk_CodeCtor_Impl* c) { fpRootCodeCtor = c; }
+    static CodeGenContext* getActiveContext() { return fpActiveContext; }
+    static void setActiveContext(CodeGenContext* c) { fpActiveContext = c; }
+
+    static Ublk_CodeCtor_Impl* fpActiveCodeCtor;
+    static Ublk_CodeCtor_Impl* fpRootCodeCtor;
+    static CodeGenContext* fpActiveContext;
+
+private:
+    void propagateTypeNonRecursively(CG::Expr* e);
+    void propagateTypeRecursively(CG::Expr* e);
+
+    boost::shared_ptr<State> fState;
+    CG::FixptConstructionFacade* fFacade;
+    bool fUseMathModes;
+    CG::MathModes fSavedMathModes;
+    CodeConstructor* fOuter;
+    bool fRecursiveTypePropagation;
+    CG::Tag* fCurrentTag;
+};
+
+// Each sets its process-wide pointer for a scope and restores the previous
+// value when destroyed.
+class KIV_API CodeCtorActivator {
+public:
+    explicit CodeCtorActivator(Ublk_CodeCtor_Impl* c) : fPrevious(Ublk_CodeCtor_Impl::getActiveCodeCtor()) {
+        Ublk_CodeCtor_Impl::setActiveCodeCtor(c);
+    }
+    CodeCtorActivator(CodeCtorActivator const&) = default;
+    CodeCtorActivator& operator=(CodeCtorActivator const&) = default;
+    ~CodeCtorActivator() { Ublk_CodeCtor_Impl::setActiveCodeCtor(fPrevious); }
+
+private:
+    Ublk_CodeCtor_Impl* fPrevious;
+};
+
+class KIV_API RootCodeCtorSetter {
+public:
+    explicit RootCodeCtorSetter(Ublk_CodeCtor_Impl* c) : fPrevious(Ublk_CodeCtor_Impl::getRootCodeCtor()) {
+        Ublk_CodeCtor_Impl::setRootCodeCtor(c);
+    }
+    RootCodeCtorSetter(RootCodeCtorSetter const&) = default;
+    RootCodeCtorSetter& operator=(RootCodeCtorSetter const&) = default;
+    ~RootCodeCtorSetter() { Ublk_CodeCtor_Impl::setRootCodeCtor(fPrevious); }
+
+private:
+    Ublk_CodeCtor_Impl* fPrevious;
+};
+
+class KIV_API ContextActivator {
+public:
+    explicit ContextActivator(CodeGenContext* c) : fPrevious(Ublk_CodeCtor_Impl::getActiveContext()) {
+        Ublk_CodeCtor_Impl::setActiveContext(c);
+    }
+    ContextActivator(ContextActivator const&) = default;
+    ContextActivator& operator=(ContextActivator const&) = default;
+    ~ContextActivator() { Ublk_CodeCtor_Impl::setActiveContext(fPrevious); }
+
+private:
+    CodeGenContext* fPrevious;
+};
+
+}  // namespace KIV

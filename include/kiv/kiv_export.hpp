@@ -1,0 +1,3 @@
+#pragma once
+
+#define KIV_API __attribute__((visibility("default")))

@@ -1,0 +1,549 @@
+// The IR: constants, variables, scopes, functions, expression and statement
+// nodes, the control-flow graph and its regions.
+//
+// Every object lives in a pool of its context and is never destroyed one by
+// one, so the classes here hold only trivially destructible members.
+//
+// Node model.  A node has numbered in-data ports, each holding an
+// expression, and at most one consumer: the node (and port) whose input it
+// is.  Statements are nodes too, so the expression of an expression
+// statement has the statement as its consumer.  Rewrites go through
+// Node::setInData (which keeps both directions in step) and Expr::swap;
+// a node taken out of use is marked for deletion and dropped from the
+// graph's node list by Cfg::makeCompact.
+//
+// Control flow.  Statements are single-entry single-exit and are joined by
+// edges into chains.  A region is a chain with a dangling entry edge (no
+// source) and a dangling exit edge (no target) until it is inserted.
+// Compound statements (if, while, switch) hold their bodies as regions.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/cg_ops.hpp"
+#include "platform/cg_types.hpp"
+
+namespace CG {
+
+class Expr;
+class SeseStmt;
+class Cfg;
+class Fcn;
+class Region;
+class Edge;
+class TypeChecker;
+
+enum class OverflowMode : int32_t { None = 0, Saturate = 1, Wrap = 2 };
+
+// Fixed-point modes of an arithmetic operation.
+struct MathModes {
+    OverflowMode overflow = OverflowMode::None;
+    int32_t rounding = 4;
+    bool breakOnOverflow = false;
+    bool breakOnPrecisionLoss = false;
+    bool operator==(MathModes const& o) const {
+        return overflow == o.overflow && rounding == o.rounding && breakOnOverflow == o.breakOnOverflow &&
+               breakOnPrecisionLoss == o.breakOnPrecisionLoss;
+    }
+};
+
+// ---------------------------------------------------------------- constants
+
+enum class ConstKind : uint8_t { QuasiNumeric, String, Function };
+
+class CG_API Const : public CG_Obj {
+public:
+    ConstKind constKind() const { return fConstKind; }
+    Type* type() const { return fType; }
+    String* name() const { return fName; }
+    Scope* scope() const { return fScope; }
+    CG_Ctx* context() const { return fCtx; }
+
+protected:
+    Const(CG_Ctx* c, ConstKind k, Type* t, String* n, Scope* s)
+        : fCtx(c), fConstKind(k), fType(t), fName(n), fScope(s) {}
+    CG_Ctx* fCtx;
+    ConstKind fConstKind;
+    Type* fType;
+    String* fName;
+    Scope* fScope;
+};
+
+// A numeric, boolean or character literal.  The value is kept in the compact
+// layout of its type: little-endian two's complement in a 64-bit container
+// for integers, the IEEE bits for single and double, 0 or 1 for booleans.
+class CG_API QuasiNumericConst : public Const {
+public:
+    static bool isa(Const const* c) { return c && c->constKind() == ConstKind::QuasiNumeric; }
+    static QuasiNumericConst* cast(Const* c) { return isa(c) ? static_cast<QuasiNumericConst*>(c) : nullptr; }
+    uint64_t bits() const { return fBits; }
+    int64_t int64Value() const { return static_cast<int64_t>(fBits); }
+    double doubleValue() const;
+
+private:
+    friend class ConstFactory;
+    QuasiNumericConst(CG_Ctx* c, Type* t, String* n, Scope* s, uint64_t bits)
+        : Const(c, ConstKind::QuasiNumeric, t, n, s), fBits(bits) {}
+    uint64_t fBits;
+};
+
+// ---------------------------------------------------------------- variables
+
+enum class VarKind : uint8_t { Input, Output, Local, Global };
+
+class CG_API Var : public CG_Obj {
+public:
+    String* name() const { return fName; }
+    Type* type() const { return fType; }
+    Scope* scope() const { return fScope; }
+    VarKind varKind() const { return fKind; }
+
+private:
+    friend class Scope;
+    Var(String* n, Type* t, Scope* s, VarKind k) : fName(n), fType(t), fScope(s), fKind(k) {}
+    String* fName;
+    Type* fType;
+    Scope* fScope;
+    VarKind fKind;
+};
+
+// ---------------------------------------------------------------- scopes
+
+enum SymbolKind : int { SYM_TYPE = 1, SYM_CONST = 2, SYM_VAR = 3 };
+
+class CG_API Symbol {
+public:
+    int kind() const { return fKind; }
+    String* name() const { return fName; }
+    Symbol* next() const { return fNext; }
+    Const* constant() const { return fKind == SYM_CONST ? static_cast<Const*>(fObject) : nullptr; }
+    Var* variable() const { return fKind == SYM_VAR ? static_cast<Var*>(fObject) : nullptr; }
+    Type* type() const { return fKind == SYM_TYPE ? static_cast<Type*>(fObject) : nullptr; }
+
+private:
+    friend class Scope;
+    Symbol(int k, String* n, void* o) : fKind(k), fName(n), fObject(o) {}
+    int fKind;
+    String* fName;
+    void* fObject;
+    Symbol* fNext = nullptr;
+};
+
+// A scope of types, constants, variables and functions.  Symbols are kept in
+// the order they were added.
+class CG_API Scope : public CG_Obj {
+public:
+    CG_Ctx* context() const { return fCtx; }
+    Scope* parent() const { return fParent; }
+    Symbol* firstSymbol() const { return fFirst; }
+
+    Symbol* addConst(Const* c);
+    Symbol* addType(String* name, Type* t);
+    Var* createVar(String* name, Type* t, VarKind k);
+    // A name not yet used in this scope, made from base ("x", "x_1", ...).
+    String* uniqueName(char const* base);
+    // The symbol of the given name in this scope, or null.
+    Symbol* lookupLocal(String* name) const;
+
+private:
+    friend class ::CG_Ctx;
+    Scope(CG_Ctx* c, Scope* parent) : fCtx(c), fParent(parent) {}
+    Symbol* add(int kind, String* name, void* object);
+    CG_Ctx* fCtx;
+    Scope* fParent;
+    Symbol* fFirst = nullptr;
+    Symbol* fLast = nullptr;
+};
+
+// ---------------------------------------------------------------- nodes
+
+class CG_API Node : public CG_Obj {
+public:
+    // Node flags of the IR library.
+    static constexpr uint32_t kMarkedForDeletion = 0x1;
+    static constexpr uint32_t kReplaced = 0x200000;
+
+    OP op() const { return fOp; }
+    char const* opName() const { return CG::opName(fOp); }
+    Type* type() const { return fType; }
+    void setType(Type* t) { fType = t; }
+    Cfg* cfg() const { return fCfg; }
+
+    unsigned numInData() const { return fNumIn; }
+    Expr* inData(unsigned i) const { return i < fNumIn ? fIn[i] : nullptr; }
+    // Puts e on port p of n; e's consumer becomes n, and the previous
+    // input of the port loses its consumer.
+    static void setInData(Node* n, unsigned p, Expr* e);
+
+    // The consumer of e and the port where it uses e.
+    static Node* outData(Node const* e) { return e->fOut; }
+    static unsigned outDataDstIndex(Node const* e) { return e->fOutIdx; }
+
+    void markForDeletion() { setFlags(kMarkedForDeletion); }
+    bool isMarkedForDeletion() const { return hasFlags(kMarkedForDeletion); }
+    void markCfgDirty();
+
+    bool isStmt() const;
+
+protected:
+    friend class NodeFactory;
+    friend class Expr;
+    Node(OP op, Cfg* cfg, Type* t, Expr** in, unsigned n) : fOp(op), fType(t), fCfg(cfg), fIn(in), fNumIn(n) {}
+    OP fOp;
+    Type* fType;
+    Cfg* fCfg;
+    Expr** fIn;
+    unsigned fNumIn;
+    Node* fOut = nullptr;
+    unsigned fOutIdx = 0;
+};
+
+CG_API void cg_node_set_output_type(Node* n, Type* t);
+CG_API void cg_node_mark_for_deletion(Node* n);
+
+class CG_API Expr : public Node {
+public:
+    static bool isa(Node const* n) { return n && !n->isStmt(); }
+    static Expr* cast(Node* n) { return isa(n) ? static_cast<Expr*>(n) : nullptr; }
+
+    // Exchanges the places of this expression and other in the graph: other
+    // takes this one's consumer port.  When other was an input of this one,
+    // that port is left empty.
+    void swap(Expr* other);
+
+    MathModes const* mathModes() const { return fModes; }
+    void setMathModes(MathModes const* m) { fModes = m; }
+
+protected:
+    friend class NodeFactory;
+    using Node::Node;
+    MathModes const* fModes = nullptr;
+};
+
+class CG_API ConstExpr : public Expr {
+public:
+    static bool isa(Node const* n) { return n && n->op() == OP::CONST; }
+    static ConstExpr* cast(Node* n) { return isa(n) ? static_cast<ConstExpr*>(n) : nullptr; }
+    Const* constant() const { return fConst; }
+
+private:
+    friend class NodeFactory;
+    ConstExpr(Cfg* cfg, Const* c) : Expr(OP::CONST, cfg, c->type(), nullptr, 0), fConst(c) {}
+    Const* fConst;
+};
+
+class CG_API VarExpr : public Expr {
+public:
+    static bool isa(Node const* n) { return n && n->op() == OP::VAR; }
+    static VarExpr* cast(Node* n) { return isa(n) ? static_cast<VarExpr*>(n) : nullptr; }
+    Var* var() const { return fVar; }
+
+private:
+    friend class NodeFactory;
+    VarExpr(Cfg* cfg, Var* v, Type* t) : Expr(OP::VAR, cfg, t, nullptr, 0), fVar(v) {}
+    Var* fVar;
+};
+
+// ---------------------------------------------------------------- statements
+
+class CG_API SeseStmt : public Node {
+public:
+    static bool isa(Node const* n) { return n && n->isStmt(); }
+    static SeseStmt* cast(Node* n) { return isa(n) ? static_cast<SeseStmt*>(n) : nullptr; }
+    Edge* inEdge() const { return fInEdge; }
+    Edge* outEdge() const { return fOutEdge; }
+
+protected:
+    friend class Cfg;
+    friend class Region;
+    friend class BasicBlockRegion;
+    friend class NodeFactory;
+    using Node::Node;
+    Edge* fInEdge = nullptr;
+    Edge* fOutEdge = nullptr;
+};
+
+class CG_API ExprStmt : public SeseStmt {
+public:
+    static bool isa(Node const* n) { return n && n->op() == OP::EXPR_STMT; }
+    static ExprStmt* cast(Node* n) { return isa(n) ? static_cast<ExprStmt*>(n) : nullptr; }
+    Expr* expr() const { return inData(0); }
+
+private:
+    friend class NodeFactory;
+    using SeseStmt::SeseStmt;
+};
+
+class CG_API CommentStmt : public SeseStmt {
+public:
+    static bool isa(Node const* n) { return n && n->op() == OP::COMMENT_STMT; }
+    static CommentStmt* cast(Node* n) { return isa(n) ? static_cast<CommentStmt*>(n) : nullptr; }
+    char const* text() const { return fText; }
+
+private:
+    friend class NodeFactory;
+    CommentStmt(Cfg* cfg, char const* text) : SeseStmt(OP::COMMENT_STMT, cfg, nullptr, nullptr, 0), fText(text) {}
+    char const* fText;
+};
+
+// if (cond) then else; the else region may be null.
+class CG_API IfStmt : public SeseStmt {
+public:
+    static bool isa(Node const* n) { return n && n->op() == OP::IF_STMT; }
+    static IfStmt* cast(Node* n) { return isa(n) ? static_cast<IfStmt*>(n) : nullptr; }
+    Expr* condition() const { return inData(0); }
+    Region* thenRegion() const { return fThen; }
+    Region* elseRegion() const { return fElse; }
+
+private:
+    friend class NodeFactory;
+    using SeseStmt::SeseStmt;
+    Region* fThen = nullptr;
+    Region* fElse = nullptr;
+};
+
+// while (cond) body.
+class CG_API WhileStmt : public SeseStmt {
+public:
+    static bool isa(Node const* n) { return n && n->op() == OP::WHILE_STMT; }
+    static WhileStmt* cast(Node* n) { return isa(n) ? static_cast<WhileStmt*>(n) : nullptr; }
+    Expr* condition() const { return inData(0); }
+    Region* body() const { return fBody; }
+
+private:
+    friend class NodeFactory;
+    using SeseStmt::SeseStmt;
+    Region* fBody = nullptr;
+};
+
+// switch (cond) { case label_i: body_i ... default: }; port 0 is the
+// condition, ports 1..n the labels.
+class CG_API SwitchStmt : public SeseStmt {
+public:
+    static bool isa(Node const* n) { return n && n->op() == OP::SWITCH_STMT; }
+    static SwitchStmt* cast(Node* n) { return isa(n) ? static_cast<SwitchStmt*>(n) : nullptr; }
+    Expr* condition() const { return inData(0); }
+    unsigned numCases() const { return numInData() - 1; }
+    Expr* label(unsigned i) const { return inData(i + 1); }
+    Region* body(unsigned i) const { return fBodies[i]; }
+    Region* defaultRegion() const { return fDefault; }
+
+private:
+    friend class NodeFactory;
+    using SeseStmt::SeseStmt;
+    Region** fBodies = nullptr;
+    Region* fDefault = nullptr;
+};
+
+// ---------------------------------------------------------------- control flow
+
+class CG_API Edge {
+public:
+    SeseStmt* src() const { return fSrc; }
+    SeseStmt* dst() const { return fDst; }
+
+private:
+    friend class Cfg;
+    friend class Region;
+    friend class BasicBlockRegion;
+    friend class NodeFactory;
+    Edge(SeseStmt* s, SeseStmt* d) : fSrc(s), fDst(d) {}
+    SeseStmt* fSrc;
+    SeseStmt* fDst;
+};
+
+enum class RegionKind : uint8_t { BasicBlock, Sequence, If, While, Switch };
+
+class CG_API Region {
+public:
+    RegionKind regionKind() const { return fKind; }
+    Edge* entryEdge() const { return fEntry; }
+    Edge* exitEdge() const { return fExit; }
+    SeseStmt* firstStmt() const { return fEntry->dst(); }
+    SeseStmt* lastStmt() const { return fExit->src(); }
+    // Appends the statements of r after those of this region; r is used up.
+    void concatRegion(Region* r);
+
+protected:
+    friend class Cfg;
+    friend class NodeFactory;
+    Region(RegionKind k, Edge* entry, Edge* exit) : fKind(k), fEntry(entry), fExit(exit) {}
+    RegionKind fKind;
+    Edge* fEntry;
+    Edge* fExit;
+};
+
+class CG_API BasicBlockRegion : public Region {
+public:
+    static bool isa(Region const* r) { return r && r->regionKind() == RegionKind::BasicBlock; }
+    static BasicBlockRegion* cast(Region* r) { return isa(r) ? static_cast<BasicBlockRegion*>(r) : nullptr; }
+    // Appends one statement at the end of the block.
+    void append(MemPool& pool, SeseStmt* s);
+};
+
+class CG_API IfRegion : public Region {
+public:
+    static bool isa(Region const* r) { return r && r->regionKind() == RegionKind::If; }
+    static IfRegion* cast(Region* r) { return isa(r) ? static_cast<IfRegion*>(r) : nullptr; }
+    // The IR object the region stands for: its if statement.
+    IfStmt* ifStmt() const { return static_cast<IfStmt*>(firstStmt()); }
+};
+
+class CG_API WhileRegion : public Region {
+public:
+    static bool isa(Region const* r) { return r && r->regionKind() == RegionKind::While; }
+    static WhileRegion* cast(Region* r) { return isa(r) ? static_cast<WhileRegion*>(r) : nullptr; }
+    WhileStmt* whileStmt() const { return static_cast<WhileStmt*>(firstStmt()); }
+};
+
+class CG_API SwitchRegion : public Region {
+public:
+    static bool isa(Region const* r) { return r && r->regionKind() == RegionKind::Switch; }
+    static SwitchRegion* cast(Region* r) { return isa(r) ? static_cast<SwitchRegion*>(r) : nullptr; }
+    SwitchStmt* switchStmt() const { return static_cast<SwitchStmt*>(firstStmt()); }
+};
+
+// The control-flow graph of a function: a chain from a start statement to
+// an end statement, compound statements holding their bodies.
+class CG_API Cfg {
+public:
+    Fcn* fcn() const { return fFcn; }
+    CG_Ctx* context() const { return fCtx; }
+    SeseStmt* startStmt() const { return fStart; }
+    SeseStmt* endStmt() const { return fEnd; }
+    Edge* startEdge() const { return fStart->outEdge(); }
+    // The edge into the end of the function.
+    Edge* endEdge() const { return fEnd->inEdge(); }
+
+    // Places s at edge e.  An edge with a source keeps its target: s comes
+    // just before it, and e becomes s's out edge.  The entry edge of a
+    // region body keeps its region: s becomes the first statement.
+    void insertStmt(Edge* e, SeseStmt* s);
+    // Places the statements of r at e in the same way; afterwards r's exit
+    // edge is the edge after its last statement.
+    void insertRegion(Edge* e, Region* r);
+
+    // Rebuilds the node list from the statements, in statement order and
+    // each expression after its inputs, leaving out nodes marked for
+    // deletion and statements so marked.
+    void makeCompact();
+    PoolVector<Node*> const& nodes() const { return fNodes; }
+    bool isDirty() const { return fDirty; }
+    void markDirty() { fDirty = true; }
+
+private:
+    friend class ::CG_Ctx;
+    Cfg(CG_Ctx* c, Fcn* f) : fCtx(c), fFcn(f) {}
+    Edge* newEdge(SeseStmt* s, SeseStmt* d);
+    bool unlink(SeseStmt* s);
+    CG_Ctx* fCtx;
+    Fcn* fFcn;
+    SeseStmt* fStart = nullptr;
+    SeseStmt* fEnd = nullptr;
+    PoolVector<Node*> fNodes;
+    bool fDirty = false;
+};
+
+// Walks the statements of a graph in program order: a compound statement
+// before its bodies, bodies in order (then, else; cases, default).  The
+// start and end statements are not visited.
+class CG_API StmtIterator {
+public:
+    explicit StmtIterator(Cfg* cfg);
+    explicit StmtIterator(Region* r);
+    bool done() const { return fCur == nullptr; }
+    SeseStmt* operator*() const { return fCur; }
+    StmtIterator& operator++();
+
+private:
+    void enter(SeseStmt* s);
+    std::vector<SeseStmt*> fResume;  // statements to continue from
+    SeseStmt* fCur = nullptr;
+    SeseStmt* fStop = nullptr;
+};
+
+// ---------------------------------------------------------------- functions
+
+// Creating a function: start it in a scope, add its inputs and outputs in
+// order, end it.  A function ended without a body has no graph.
+CG_API Fcn* cg_fcn_create_start2(Scope* scope, char const* name);
+CG_API Var* cg_fcn_create_add_input(Fcn* fcn, char const* name, Type* type);
+CG_API Var* cg_fcn_create_add_output(Fcn* fcn, char const* name, Type* type);
+CG_API void cg_fcn_create_end(Fcn* fcn, bool withBody = true);
+
+class CG_API Fcn : public Const {
+public:
+    static bool isa(Const const* c) { return c && c->constKind() == ConstKind::Function; }
+    static Fcn* cast(Const* c) { return isa(c) ? static_cast<Fcn*>(c) : nullptr; }
+    // The function's own scope (parameters and locals).
+    Scope* fcnScope() const { return fLocalScope; }
+    Cfg* cfg() const { return fCfg; }
+    unsigned numInputs() const { return static_cast<unsigned>(fInputs.size()); }
+    unsigned numOutputs() const { return static_cast<unsigned>(fOutputs.size()); }
+    Var* input(unsigned i) const { return fInputs[i]; }
+    Var* output(unsigned i) const { return fOutputs[i]; }
+
+private:
+    friend Fcn* cg_fcn_create_start2(Scope*, char const*);
+    friend Var* cg_fcn_create_add_input(Fcn*, char const*, Type*);
+    friend Var* cg_fcn_create_add_output(Fcn*, char const*, Type*);
+    friend void cg_fcn_create_end(Fcn*, bool);
+    Fcn(CG_Ctx* c, String* n, Scope* s, Scope* local) : Const(c, ConstKind::Function, nullptr, n, s), fLocalScope(local) {}
+    Scope* fLocalScope;
+    Cfg* fCfg = nullptr;
+    PoolVector<Var*> fInputs;
+    PoolVector<Var*> fOutputs;
+    bool fOpen = true;
+};
+
+
+CG_API bool cg_const_is_function(Const const* c);
+CG_API Const* cg_const(Symbol const* s);
+
+// ---------------------------------------------------------------- tags
+
+// A tag attached to IR objects; its first virtual operation gives the
+// category number.
+class CG_API Tag {
+public:
+    virtual int category() const = 0;
+
+protected:
+    ~Tag() = default;
+};
+
+}  // namespace CG
+
+// ---------------------------------------------------------------- context
+
+class CG_API CG_Ctx {
+public:
+    CG_Ctx();
+    ~CG_Ctx();
+    CG_Ctx(CG_Ctx const&) = delete;
+    CG_Ctx& operator=(CG_Ctx const&) = delete;
+
+    MemPool& pool0() { return fPool0; }
+    CG::String* internString(char const* text);
+    CG::Type* builtinType(int id);
+    CG::IntegerType* integerType(bool isSigned, int bits);
+    CG::Scope* createScope(CG::Scope* parent);
+    CG::Cfg* createCfg(CG::Fcn* fcn);
+    // The type checker that facades of this context use by default.
+    CG::TypeChecker* typeChecker() const { return fTypeChecker; }
+
+    // Symbol lookup by (scope, name), kept here so scopes stay pool objects.
+    CG::Symbol* lookup(CG::Scope const* s, CG::String const* name) const;
+    void bind(CG::Scope const* s, CG::String const* name, CG::Symbol* sym);
+
+    struct Impl;
+
+private:
+    MemPool fPool0;
+    Impl* fImpl;
+    CG::TypeChecker* fTypeChecker;
+};
+
+CG_API CG_Ctx* cg_ctx_create();
+CG_API void cg_ctx_destroy(CG_Ctx* ctx);

@@ -1,0 +1,140 @@
+// Arena pools of the IR context, interned strings and the object flags base.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#define CG_API __attribute__((visibility("default")))
+
+class CG_Ctx;
+
+// An arena.  Objects placed in it are never destroyed one by one; memory
+// given back with free() is kept on a size-class list and reused by later
+// allocations of the same class, so scratch work does not grow the pool.
+class CG_API MemPool {
+public:
+    explicit MemPool(std::size_t chunkBytes = 64 * 1024);
+    ~MemPool();
+    MemPool(MemPool const&) = delete;
+    MemPool& operator=(MemPool const&) = delete;
+
+    void* alloc(std::size_t bytes);
+    void free(void* p, std::size_t bytes);
+
+    template <class T, class... A>
+    T* make(A&&... args) {
+        return new (alloc(sizeof(T))) T(std::forward<A>(args)...);
+    }
+    template <class T>
+    T* allocArray(std::size_t n) {
+        if (n == 0) return nullptr;
+        T* p = static_cast<T*>(alloc(sizeof(T) * n));
+        for (std::size_t i = 0; i < n; ++i) new (p + i) T();
+        return p;
+    }
+    template <class T>
+    void freeArray(T* p, std::size_t n) {
+        if (p) free(p, sizeof(T) * n);
+    }
+    char const* strdup(char const* s);
+
+    // Bytes taken from the system, and bytes handed out and not given back.
+    std::size_t bytesReserved() const { return fReserved; }
+    std::size_t bytesInUse() const { return fInUse; }
+
+private:
+    static constexpr std::size_t kAlign = 16;
+    static constexpr std::size_t kClasses = 64;  // free lists for 16 .. 1024 bytes
+    struct Chunk;
+    struct FreeBlock {
+        FreeBlock* next;
+    };
+    Chunk* fChunks = nullptr;
+    char* fCur = nullptr;
+    char* fEnd = nullptr;
+    std::size_t fChunkBytes;
+    std::size_t fReserved = 0;
+    std::size_t fInUse = 0;
+    FreeBlock* fFree[kClasses] = {};
+};
+
+CG_API MemPool* cg_pool_create_(CG_Ctx* ctx);
+CG_API void cg_pool_destroy(CG_Ctx* ctx, MemPool* pool);
+CG_API MemPool* cg_ctx_pool0(CG_Ctx* ctx);
+
+// A growable array whose storage lives in a pool; trivially destructible so
+// that it may sit inside pool objects.
+template <class T>
+class PoolVector {
+public:
+    std::size_t size() const { return fSize; }
+    bool empty() const { return fSize == 0; }
+    T& operator[](std::size_t i) { return fData[i]; }
+    T const& operator[](std::size_t i) const { return fData[i]; }
+    T* begin() { return fData; }
+    T* end() { return fData + fSize; }
+    T const* begin() const { return fData; }
+    T const* end() const { return fData + fSize; }
+    T& back() { return fData[fSize - 1]; }
+    void push_back(MemPool& pool, T const& v) {
+        if (fSize == fCap) grow(pool);
+        fData[fSize++] = v;
+    }
+    void clear() { fSize = 0; }
+    void release(MemPool& pool) {
+        pool.freeArray(fData, fCap);
+        fData = nullptr;
+        fSize = fCap = 0;
+    }
+
+private:
+    void grow(MemPool& pool) {
+        std::size_t cap = fCap ? fCap * 2 : 4;
+        T* d = static_cast<T*>(pool.alloc(sizeof(T) * cap));
+        if (fSize) std::memcpy(static_cast<void*>(d), static_cast<void const*>(fData), sizeof(T) * fSize);
+        pool.freeArray(fData, fCap);
+        fData = d;
+        fCap = cap;
+    }
+    T* fData = nullptr;
+    std::size_t fSize = 0;
+    std::size_t fCap = 0;
+};
+
+// Flags of every IR object.
+class CG_API CG_Obj {
+public:
+    uint32_t flags() const { return fFlags; }
+    void setFlags(uint32_t f) { fFlags |= f; }
+    void clearFlags(uint32_t f) { fFlags &= ~f; }
+    bool hasFlags(uint32_t f) const { return (fFlags & f) == f; }
+
+protected:
+    uint32_t fFlags = 0;
+};
+
+namespace CG {
+
+// An interned string: one object per distinct text in a context, so
+// pointer equality is text equality.
+class CG_API String {
+public:
+    char const* text() const { return fText; }
+    std::size_t length() const { return fLength; }
+
+private:
+    friend class ::CG_Ctx;
+    String(char const* t, std::size_t n) : fText(t), fLength(n) {}
+    char const* fText;
+    std::size_t fLength;
+};
+
+}  // namespace CG
+
+CG_API CG::String* cg_string_create(CG_Ctx* ctx, char const* text);
+CG_API char const* cg_string_toascii(CG::String const* s);
+// Orders like strcmp; a null string sorts before every other.
+CG_API int cg_strcmp(CG::String const* a, CG::String const* b);

@@ -1,0 +1,57 @@
+// Fixed-point data types and values.
+//
+// Compact layout of a value, the bytes a block passes in and reads back:
+//   - fixed-point and integer types: the stored integer in two's complement
+//     (zero-extended for unsigned types), little-endian, in the smallest
+//     container of 8, 16, 32 or 64 bits that holds the word length;
+//   - single and double: the IEEE bits, little-endian (4 and 8 bytes);
+//   - boolean: one byte, 0 or 1.
+// Word lengths above 64 bits are refused.
+#pragma once
+
+#include <cstdint>
+
+#include "host/host_types.h"
+#include "platform/cg_pool.hpp"
+
+namespace FXP {
+
+class CG_API DataType {
+public:
+    explicit DataType(fxpDataTypeProp const& p);
+    static DataType doubleT();
+    static DataType singleT();
+    static DataType booleanT();
+    static DataType intT(bool isSigned, int bits);
+
+    fxpDataTypeProp const& prop() const { return fProp; }
+    int wordLength() const { return fProp.wordLength; }
+    int fixedExponent() const { return fProp.fixedExponent; }
+    double slopeAdjustmentFactor() const { return fProp.slopeAdjustmentFactor; }
+    double bias() const { return fProp.bias; }
+    bool isSigned() const { return fProp.isSigned != 0; }
+    bool isFloating() const { return fProp.dataTypeMode == FXP_DT_SINGLE || fProp.dataTypeMode == FXP_DT_DOUBLE; }
+    bool isBoolean() const { return fProp.dataTypeMode == FXP_DT_BOOLEAN; }
+    // Bytes of the compact layout.
+    int compactBytes() const;
+
+private:
+    fxpDataTypeProp fProp;
+};
+
+class CG_API DataValue {
+public:
+    static DataValue fromCompact(DataType const& t, void const* bytes);
+    DataType dataType() const { return DataType(fProp); }
+    fxpDataTypeProp const& prop() const { return fProp; }
+    void toCompact(void* bytes) const;
+    // The compact bits, zero-extended to 64.
+    uint64_t bits() const { return fBits; }
+
+private:
+    DataValue(fxpDataTypeProp const& p, uint64_t bits) : fProp(p), fBits(bits) {}
+    fxpDataTypeProp fProp;  // at the head of the value, as the host expects
+    uint64_t fBits;
+};
+
+}  // namespace FXP

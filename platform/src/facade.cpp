@@ -1,0 +1,68 @@
+#include "platform/cg_except.hpp"
+#include "platform/cg_facade.hpp"
+
+namespace CG {
+
+TypeChecker::~TypeChecker() = default;
+
+Type* TypeChecker::expectedType(Expr* e) {
+    if (e->type()) return e->type();
+    CG_Ctx* ctx = e->cfg() ? e->cfg()->context() : nullptr;
+    if (!ctx) client_assertion_failed("platform\\cg_typecheck", __LINE__, "expression without a graph");
+    return cg_ctx_type(ctx, CG_UNKNOWN);
+}
+
+// ---------------------------------------------------------------- constants
+
+QuasiNumericConst* ConstFactory::quasiNumericBits(Type* t, uint64_t bits, String* name) {
+    auto* c = fCtx->pool0().make<QuasiNumericConst>(QuasiNumericConst(fCtx, t, name, name ? fScope : nullptr, bits));
+    if (name && fScope) fScope->addConst(c);
+    return c;
+}
+
+QuasiNumericConst* ConstFactory::int32Const(int32_t v) {
+    return quasiNumericBits(cg_ctx_type(fCtx, CG_INT32), static_cast<uint64_t>(static_cast<int64_t>(v)));
+}
+
+// ---------------------------------------------------------------- facade
+
+SimpleConstructionFacade::SimpleConstructionFacade(Fcn* fcn, TypeChecker* checker, MathModes const* modes)
+    : fFcn(fcn),
+      fCtx(fcn->context()),
+      fChecker(checker ? checker : fcn->context()->typeChecker()),
+      fModes(modes ? *modes : MathModes()),
+      fNodes(fcn->context(), fcn->cfg()),
+      fConsts(fcn->context(), fcn->scope()) {}
+
+SimpleConstructionFacade::~SimpleConstructionFacade() = default;
+
+void SimpleConstructionFacade::setCurrentConstructionFcn(Fcn* f) {
+    fFcn = f;
+    fNodes.setCfg(f ? f->cfg() : nullptr);
+}
+
+MathModes const* SimpleConstructionFacade::internMathModes() { return pool().make<MathModes>(fModes); }
+
+ConstExpr* SimpleConstructionFacade::sint32E(int32_t v) { return constE(fConsts.int32Const(v)); }
+
+CommentStmt* SimpleConstructionFacade::commentS(char const* text) { return fNodes.commentStmt(text); }
+
+Region* SimpleConstructionFacade::ifR(Expr* cond, Region* thenR, Region* elseR) {
+    return fNodes.regionOf(RegionKind::If, fNodes.ifStmt(cond, thenR, elseR));
+}
+
+Region* SimpleConstructionFacade::whileR(Expr* cond, Region* body) {
+    return fNodes.regionOf(RegionKind::While, fNodes.whileStmt(cond, body));
+}
+
+Region* SimpleConstructionFacade::switchR(Expr* cond, Expr* const* labels, Region* const* bodies, unsigned n,
+                                          Region* dflt) {
+    return fNodes.regionOf(RegionKind::Switch, fNodes.switchStmt(cond, labels, bodies, n, dflt));
+}
+
+Var* SimpleConstructionFacade::localV(char const* name, Type* t) {
+    Scope* s = fFcn->fcnScope();
+    return s->createVar(s->uniqueName(name && *name ? name : "tmp"), t, VarKind::Local);
+}
+
+}  // namespace CG

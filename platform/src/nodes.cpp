@@ -1,0 +1,339 @@
+#include <cstring>
+
+#include "platform/cg_except.hpp"
+#include "platform/cg_facade.hpp"
+
+namespace CG {
+
+namespace {
+char const kSrc[] = "platform\\cg_ir";
+}
+
+double QuasiNumericConst::doubleValue() const {
+    if (FloatType::isa(fType)) {
+        if (static_cast<FloatType*>(fType)->isDouble()) {
+            double d;
+            std::memcpy(&d, &fBits, sizeof d);
+            return d;
+        }
+        float f;
+        uint32_t b = static_cast<uint32_t>(fBits);
+        std::memcpy(&f, &b, sizeof f);
+        return f;
+    }
+    if (IntegerType::isa(fType) && !static_cast<IntegerType*>(fType)->isSigned())
+        return static_cast<double>(fBits);
+    return static_cast<double>(static_cast<int64_t>(fBits));
+}
+
+// ---------------------------------------------------------------- nodes
+
+bool Node::isStmt() const {
+    switch (fOp) {
+        case OP::START_STMT:
+        case OP::END_STMT:
+        case OP::IF_STMT:
+        case OP::SWITCH_STMT:
+        case OP::WHILE_STMT:
+        case OP::FOR_ENTRY_STMT:
+        case OP::EXPR_STMT:
+        case OP::COMMENT_STMT: return true;
+        default: return false;
+    }
+}
+
+void Node::setInData(Node* n, unsigned p, Expr* e) {
+    if (p >= n->fNumIn) client_assertion_failed(kSrc, __LINE__, "port < numInData()");
+    Expr* old = n->fIn[p];
+    if (old == e) return;
+    if (old && old->fOut == n && old->fOutIdx == p) old->fOut = nullptr;
+    if (e) {
+        // an expression has one consumer: leaving its old place empties it
+        if (e->fOut && e->fOut->fIn[e->fOutIdx] == e) e->fOut->fIn[e->fOutIdx] = nullptr;
+        e->fOut = n;
+        e->fOutIdx = p;
+    }
+    n->fIn[p] = e;
+}
+
+void Node::markCfgDirty() {
+    if (fCfg) fCfg->markDirty();
+}
+
+void cg_node_set_output_type(Node* n, Type* t) { n->setType(t); }
+void cg_node_mark_for_deletion(Node* n) { n->markForDeletion(); }
+
+void Expr::swap(Expr* other) {
+    if (other == this) return;
+    Node* myOut = fOut;
+    unsigned myIdx = fOutIdx;
+    Node* otherOut = other->fOut;
+    unsigned otherIdx = other->fOutIdx;
+    // detach both, then put each where the other was
+    if (myOut) myOut->fIn[myIdx] = nullptr;
+    if (otherOut) otherOut->fIn[otherIdx] = nullptr;
+    fOut = nullptr;
+    other->fOut = nullptr;
+    if (myOut) Node::setInData(myOut, myIdx, other);
+    if (otherOut && otherOut != this) Node::setInData(otherOut, otherIdx, this);
+}
+
+// ---------------------------------------------------------------- factory
+
+template <class N, class... A>
+N* NodeFactory::make(A&&... a) {
+    return fCtx->pool0().make<N>(N(std::forward<A>(a)...));
+}
+
+Expr** NodeFactory::ports(unsigned n) { return n ? fCtx->pool0().allocArray<Expr*>(n) : nullptr; }
+
+ConstExpr* NodeFactory::constExpr(Const* c) { return make<ConstExpr>(fCfg, c); }
+VarExpr* NodeFactory::varExpr(Var* v) { return make<VarExpr>(fCfg, v, v->type()); }
+
+Expr* NodeFactory::opExpr(OP op, Expr* const* in, unsigned n, Type* t) {
+    Expr* e = make<Expr>(op, fCfg, t, ports(n), n);
+    for (unsigned i = 0; i < n; ++i)
+        if (in[i]) Node::setInData(e, i, in[i]);
+    return e;
+}
+
+Expr* NodeFactory::unaryExpr(OP op, Expr* a, Type* t) { return opExpr(op, &a, 1, t); }
+Expr* NodeFactory::binaryExpr(OP op, Expr* a, Expr* b, Type* t) {
+    Expr* in[2] = {a, b};
+    return opExpr(op, in, 2, t);
+}
+Expr* NodeFactory::ternaryExpr(OP op, Expr* a, Expr* b, Expr* c, Type* t) {
+    Expr* in[3] = {a, b, c};
+    return opExpr(op, in, 3, t);
+}
+
+Expr* NodeFactory::cloneExpr(Expr* e) {
+    if (!e) return nullptr;
+    Expr* c;
+    if (auto* k = ConstExpr::cast(e)) {
+        c = constExpr(k->constant());
+    } else if (auto* v = VarExpr::cast(e)) {
+        c = varExpr(v->var());
+    } else {
+        if (e->isStmt()) client_assertion_failed(kSrc, __LINE__, "Expr::isa(e)");
+        c = make<Expr>(e->op(), fCfg, e->type(), ports(e->numInData()), e->numInData());
+        for (unsigned i = 0; i < e->numInData(); ++i)
+            if (Expr* in = e->inData(i)) Node::setInData(c, i, cloneExpr(in));
+    }
+    c->fType = e->type();
+    c->fModes = e->mathModes();
+    c->setFlags(e->flags() & ~Node::kMarkedForDeletion);
+    return c;
+}
+
+ExprStmt* NodeFactory::exprStmt(Expr* e) {
+    ExprStmt* s = make<ExprStmt>(OP::EXPR_STMT, fCfg, nullptr, ports(1), 1u);
+    Node::setInData(s, 0, e);
+    return s;
+}
+
+CommentStmt* NodeFactory::commentStmt(char const* text) {
+    return make<CommentStmt>(fCfg, fCtx->pool0().strdup(text ? text : ""));
+}
+
+IfStmt* NodeFactory::ifStmt(Expr* cond, Region* thenR, Region* elseR) {
+    IfStmt* s = make<IfStmt>(OP::IF_STMT, fCfg, nullptr, ports(1), 1u);
+    Node::setInData(s, 0, cond);
+    s->fThen = thenR;
+    s->fElse = elseR;
+    return s;
+}
+
+WhileStmt* NodeFactory::whileStmt(Expr* cond, Region* body) {
+    WhileStmt* s = make<WhileStmt>(OP::WHILE_STMT, fCfg, nullptr, ports(1), 1u);
+    Node::setInData(s, 0, cond);
+    s->fBody = body;
+    return s;
+}
+
+SwitchStmt* NodeFactory::switchStmt(Expr* cond, Expr* const* labels, Region* const* bodies, unsigned n,
+                                    Region* dflt) {
+    SwitchStmt* s = make<SwitchStmt>(OP::SWITCH_STMT, fCfg, nullptr, ports(n + 1), n + 1);
+    Node::setInData(s, 0, cond);
+    s->fBodies = fCtx->pool0().allocArray<Region*>(n);
+    for (unsigned i = 0; i < n; ++i) {
+        Node::setInData(s, i + 1, labels[i]);
+        s->fBodies[i] = bodies[i];
+    }
+    s->fDefault = dflt;
+    return s;
+}
+
+SeseStmt* NodeFactory::boundaryStmt(OP op) { return make<SeseStmt>(op, fCfg, nullptr, nullptr, 0u); }
+
+Edge* NodeFactory::link(SeseStmt* from, SeseStmt* to) {
+    Edge* e = fCtx->pool0().make<Edge>(Edge(from, to));
+    if (from) from->fOutEdge = e;
+    if (to) to->fInEdge = e;
+    return e;
+}
+
+Region* NodeFactory::regionOf(RegionKind k, SeseStmt* s) {
+    Edge* in = link(nullptr, s);
+    Edge* out = link(s, nullptr);
+    return fCtx->pool0().make<Region>(Region(k, in, out));
+}
+
+BasicBlockRegion* NodeFactory::basicBlockRegion(SeseStmt* s) {
+    return static_cast<BasicBlockRegion*>(regionOf(RegionKind::BasicBlock, s));
+}
+
+// ---------------------------------------------------------------- regions
+
+void Region::concatRegion(Region* r) {
+    if (!r || r == this) return;
+    SeseStmt* first = r->firstStmt();
+    fExit->fDst = first;
+    first->fInEdge = fExit;
+    fExit = r->fExit;
+    if (!(fKind == RegionKind::BasicBlock && r->fKind == RegionKind::BasicBlock)) fKind = RegionKind::Sequence;
+}
+
+void BasicBlockRegion::append(MemPool& pool, SeseStmt* s) {
+    Edge* exit = fExit;
+    exit->fDst = s;
+    s->fInEdge = exit;
+    Edge* e = pool.make<Edge>(Edge(s, nullptr));
+    s->fOutEdge = e;
+    fExit = e;
+}
+
+// ---------------------------------------------------------------- graph
+
+Edge* Cfg::newEdge(SeseStmt* s, SeseStmt* d) { return fCtx->pool0().make<Edge>(Edge(s, d)); }
+
+void Cfg::insertStmt(Edge* e, SeseStmt* s) {
+    if (!e || !s) client_assertion_failed(kSrc, __LINE__, "edge && stmt");
+    SeseStmt* a = e->fSrc;
+    SeseStmt* b = e->fDst;
+    if (a) {
+        Edge* n = newEdge(a, s);
+        a->fOutEdge = n;
+        s->fInEdge = n;
+        e->fSrc = s;
+        s->fOutEdge = e;
+    } else {
+        e->fDst = s;
+        s->fInEdge = e;
+        Edge* n = newEdge(s, b);
+        s->fOutEdge = n;
+        if (b) b->fInEdge = n;
+    }
+    fDirty = true;
+}
+
+void Cfg::insertRegion(Edge* e, Region* r) {
+    if (!e || !r) client_assertion_failed(kSrc, __LINE__, "edge && region");
+    SeseStmt* a = e->fSrc;
+    SeseStmt* b = e->fDst;
+    SeseStmt* first = r->firstStmt();
+    SeseStmt* last = r->lastStmt();
+    if (a) {
+        Edge* en = r->fEntry;
+        en->fSrc = a;
+        a->fOutEdge = en;
+        e->fSrc = last;
+        last->fOutEdge = e;
+        r->fExit = e;
+    } else {
+        e->fDst = first;
+        first->fInEdge = e;
+        Edge* ex = r->fExit;
+        ex->fDst = b;
+        if (b) b->fInEdge = ex;
+        r->fEntry = e;
+    }
+    fDirty = true;
+}
+
+namespace {
+
+void collectExpr(MemPool& pool, PoolVector<Node*>& out, Expr* e) {
+    if (!e || e->isMarkedForDeletion()) return;
+    for (unsigned i = 0; i < e->numInData(); ++i) collectExpr(pool, out, e->inData(i));
+    out.push_back(pool, e);
+}
+
+}  // namespace
+
+// Takes a statement marked for deletion out of its chain, keeping the
+// boundary edges of the region it sits in.  The only statement of a body
+// stays: a body is never empty.
+bool Cfg::unlink(SeseStmt* s) {
+    Edge* in = s->fInEdge;
+    Edge* out = s->fOutEdge;
+    SeseStmt* prev = in->fSrc;
+    SeseStmt* next = out->fDst;
+    if (prev) {
+        out->fSrc = prev;
+        prev->fOutEdge = out;
+    } else if (next) {
+        in->fDst = next;
+        next->fInEdge = in;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void Cfg::makeCompact() {
+    MemPool& pool = fCtx->pool0();
+    fNodes.clear();
+    StmtIterator it(this);
+    while (!it.done()) {
+        SeseStmt* s = *it;
+        ++it;
+        if (s->isMarkedForDeletion() && unlink(s)) continue;
+        for (unsigned i = 0; i < s->numInData(); ++i) collectExpr(pool, fNodes, s->inData(i));
+        fNodes.push_back(pool, s);
+    }
+    fDirty = false;
+}
+
+// ---------------------------------------------------------------- iteration
+
+StmtIterator::StmtIterator(Cfg* cfg) {
+    SeseStmt* first = cfg->startStmt()->outEdge()->dst();
+    fStop = cfg->endStmt();
+    fCur = first == fStop ? nullptr : first;
+}
+
+StmtIterator::StmtIterator(Region* r) : fCur(r ? r->firstStmt() : nullptr) {}
+
+void StmtIterator::enter(SeseStmt* s) {
+    // bodies are visited before the statement after s; push in reverse
+    auto pushRegion = [this](Region* r) {
+        if (r) fResume.push_back(r->firstStmt());
+    };
+    if (auto* i = IfStmt::cast(s)) {
+        pushRegion(i->elseRegion());
+        pushRegion(i->thenRegion());
+    } else if (auto* w = WhileStmt::cast(s)) {
+        pushRegion(w->body());
+    } else if (auto* sw = SwitchStmt::cast(s)) {
+        pushRegion(sw->defaultRegion());
+        for (unsigned k = sw->numCases(); k-- > 0;) pushRegion(sw->body(k));
+    }
+}
+
+StmtIterator& StmtIterator::operator++() {
+    if (!fCur) return *this;
+    SeseStmt* next = fCur->outEdge() ? fCur->outEdge()->dst() : nullptr;
+    if (next == fStop) next = nullptr;
+    if (next) fResume.push_back(next);
+    enter(fCur);
+    if (fResume.empty()) {
+        fCur = nullptr;
+    } else {
+        fCur = fResume.back();
+        fResume.pop_back();
+    }
+    return *this;
+}
+
+}  // namespace CG

@@ -1,0 +1,73 @@
+#include <cstdlib>
+
+#include "platform/cg_ir.hpp"
+
+struct MemPool::Chunk {
+    Chunk* next;
+    std::size_t bytes;
+};
+
+namespace {
+constexpr std::size_t roundUp(std::size_t n, std::size_t a) { return (n + a - 1) / a * a; }
+}  // namespace
+
+MemPool::MemPool(std::size_t chunkBytes) : fChunkBytes(chunkBytes) {}
+
+MemPool::~MemPool() {
+    while (fChunks) {
+        Chunk* next = fChunks->next;
+        std::free(fChunks);
+        fChunks = next;
+    }
+}
+
+void* MemPool::alloc(std::size_t bytes) {
+    std::size_t n = roundUp(bytes ? bytes : 1, kAlign);
+    std::size_t cls = n / kAlign - 1;
+    fInUse += n;
+    if (cls < kClasses && fFree[cls]) {
+        FreeBlock* b = fFree[cls];
+        fFree[cls] = b->next;
+        return b;
+    }
+    if (static_cast<std::size_t>(fEnd - fCur) < n) {
+        std::size_t want = n > fChunkBytes / 4 ? n : fChunkBytes;
+        std::size_t header = roundUp(sizeof(Chunk), kAlign);
+        auto* c = static_cast<Chunk*>(std::malloc(header + want));
+        if (!c) throw std::bad_alloc();
+        c->next = fChunks;
+        c->bytes = want;
+        fChunks = c;
+        fReserved += header + want;
+        char* base = reinterpret_cast<char*>(c) + header;
+        if (want != fChunkBytes) {
+            // a large block gets a chunk of its own; the current chunk stays
+            return base;
+        }
+        fCur = base;
+        fEnd = base + want;
+    }
+    void* p = fCur;
+    fCur += n;
+    return p;
+}
+
+void MemPool::free(void* p, std::size_t bytes) {
+    if (!p) return;
+    std::size_t n = roundUp(bytes ? bytes : 1, kAlign);
+    fInUse -= n;
+    std::size_t cls = n / kAlign - 1;
+    if (cls < kClasses) {
+        auto* b = static_cast<FreeBlock*>(p);
+        b->next = fFree[cls];
+        fFree[cls] = b;
+    }
+    // larger blocks stay with the pool until it is destroyed
+}
+
+char const* MemPool::strdup(char const* s) {
+    std::size_t n = std::strlen(s);
+    char* p = static_cast<char*>(alloc(n + 1));
+    std::memcpy(p, s, n + 1);
+    return p;
+}

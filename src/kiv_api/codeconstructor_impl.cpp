@@ -1,0 +1,260 @@
+#include "kiv/codeconstructor_impl.hpp"
+
+#include <boost/function.hpp>
+#include <boost/make_shared.hpp>
+#include <boost/throw_exception.hpp>
+#include <stdexcept>
+
+#include "kiv/error_reporting.hpp"
+#include "kiv/kiv_control_structure.hpp"
+#include "kiv/reference_impl.hpp"
+#include "kiv/value_impl.hpp"
+#include "kiv_api/ublk_barrier.hpp"
+#include "platform/cg_except.hpp"
+
+namespace KIV {
+
+namespace {
+char const kSrc[] = "kiv_api\\codeconstructor_impl";
+
+[[noreturn]] void fail(int line, char const* message) { client_assertion_failed(kSrc, line, message); }
+
+// Pops structures from the back while more than n remain.
+void unwindTo(Ublk_CodeCtor_Impl::State& s, std::size_t n) {
+    while (s.stack.size() > n) s.stack.pop_back();
+}
+}  // namespace
+
+Ublk_CodeCtor_Impl* Ublk_CodeCtor_Impl::fpActiveCodeCtor = nullptr;
+Ublk_CodeCtor_Impl* Ublk_CodeCtor_Impl::fpRootCodeCtor = nullptr;
+CodeGenContext* Ublk_CodeCtor_Impl::fpActiveContext = nullptr;
+
+CodeGenContext::~CodeGenContext() = default;
+
+Ublk_CodeCtor_Impl::Ublk_CodeCtor_Impl(CodeConstructor* outer, CG::FixptConstructionFacade* facade, CG::Scope* scope,
+                                       bool recursiveTypePropagation, int apiRev, int interfaceVersion)
+    : fState(boost::make_shared<State>(scope->context(), scope)),
+      fFacade(facade),
+      fUseMathModes(true),
+      fSavedMathModes(facade->mathModes()),
+      fOuter(outer),
+      fRecursiveTypePropagation(recursiveTypePropagation),
+      fCurrentTag(nullptr) {
+    if (apiRev != 1) fail(__LINE__, "apiRev == 1");
+    if (interfaceVersion != 2)
+        fail(__LINE__,
+             "The U-block is incompatible with the version of Quorvex that you are running.  To use the U-block "
+             "with this version of Quorvex, you must re-qmod it.");
+}
+
+Ublk_CodeCtor_Impl::~Ublk_CodeCtor_Impl() { clearState(); }
+
+// ---------------------------------------------------------------- insertion
+
+ControlStructure& Ublk_CodeCtor_Impl::activeControlStructure() const {
+    // outside a construction there is nowhere to insert
+    if (fState->stack.empty()) fail(__LINE__, "numControlStructures > 0");
+    return *fState->stack.back();
+}
+
+void Ublk_CodeCtor_Impl::appendStmt(CG::SeseStmt* s) { activeControlStructure().appendStmt(s); }
+void Ublk_CodeCtor_Impl::appendRegion(CG::Region* r) { activeControlStructure().appendRegion(r); }
+
+void Ublk_CodeCtor_Impl::comment(char const* text) {
+    ControlStructure& target = activeControlStructure();
+    target.appendStmt(fFacade->commentS(text));
+}
+
+void Ublk_CodeCtor_Impl::createAssertion(Ublk_Value_Impl const&) { fail(__LINE__, "not yet implemented"); }
+
+CG::Region* Ublk_CodeCtor_Impl::noopR() { return fFacade->basicBlockR(fFacade->exprS(fFacade->sint32E(0))); }
+
+void Ublk_CodeCtor_Impl::pushControlStructure(boost::shared_ptr<ControlStructure> const& s) {
+    fState->stack.push_back(s);
+}
+
+void Ublk_CodeCtor_Impl::mergeActiveControlStructure() {
+    CG::Region* r = activeControlStructure().getRegion();
+    fState->stack.pop_back();
+    if (r) activeControlStructure().appendRegion(r);
+}
+
+// ---------------------------------------------------------------- math modes
+
+fxpModeRounding_tag Ublk_CodeCtor_Impl::getRoundingMode() const {
+    return static_cast<fxpModeRounding_tag>(fUseMathModes ? fFacade->roundingMode() : fSavedMathModes.rounding);
+}
+
+void Ublk_CodeCtor_Impl::setRoundingMode(fxpModeRounding_tag m) {
+    if (fUseMathModes)
+        fFacade->setRoundingMode(m);
+    else
+        fSavedMathModes.rounding = m;
+}
+
+fxpModeOverflow_tag Ublk_CodeCtor_Impl::getOverflowMode() const {
+    CG::OverflowMode o = fUseMathModes ? fFacade->overflowMode() : fSavedMathModes.overflow;
+    switch (static_cast<int>(o)) {
+        case 0: return FXP_OVERFLOW_WRAP;
+        case 1: return FXP_OVERFLOW_SATURATE;
+        case 2: return FXP_OVERFLOW_WRAP;
+        default: fail(__LINE__, "false");
+    }
+}
+
+void Ublk_CodeCtor_Impl::setOverflowMode(fxpModeOverflow_tag m) {
+    CG::OverflowMode o;
+    switch (static_cast<int>(m)) {
+        case 0: o = CG::OverflowMode::Wrap; break;
+        case 1: o = CG::OverflowMode::Saturate; break;
+        default: fail(__LINE__, "false");
+    }
+    if (fUseMathModes)
+        fFacade->setOverflowMode(o);
+    else
+        fSavedMathModes.overflow = o;
+}
+
+bool Ublk_CodeCtor_Impl::useMathModes(bool on) {
+    bool old = fUseMathModes;
+    if (on == old) return old;
+    if (on) {
+        fFacade->setMathModes(fSavedMathModes);
+    } else {
+        fSavedMathModes = fFacade->mathModes();
+        fFacade->setOverflowMode(CG::OverflowMode::None);
+        fFacade->setRoundingMode(FXP_ROUND_SIMPLEST);
+    }
+    fUseMathModes = on;
+    return old;
+}
+
+// ---------------------------------------------------------------- typing
+
+void Ublk_CodeCtor_Impl::propagateType(CG::Expr* e) {
+    if (fRecursiveTypePropagation)
+        propagateTypeRecursively(e);
+    else
+        propagateTypeNonRecursively(e);
+}
+
+void Ublk_CodeCtor_Impl::propagateTypeNonRecursively(CG::Expr* e) {
+    CG::Type* t = fFacade->typeChecker()->expectedType(e);
+    if (t != e->type()) e->setType(t);
+}
+
+void Ublk_CodeCtor_Impl::propagateTypeRecursively(CG::Expr* e) {
+    if (fState->typed.count(e)) return;
+    for (unsigned i = 0; i < e->numInData(); ++i)
+        if (CG::Expr* in = e->inData(i)) propagateTypeRecursively(in);
+    propagateTypeNonRecursively(e);
+    fState->typed.insert(e);
+}
+
+CG::ConstFactory& Ublk_CodeCtor_Impl::constFactory(bool named) {
+    return named ? fState->constFactory : fFacade->constFactory();
+}
+
+// ---------------------------------------------------------------- construction
+
+void Ublk_CodeCtor_Impl::constructFcn(CG::Fcn* fcn, Callback const& callback) {
+    clearState();
+    pushControlStructure(boost::make_shared<RootControlStructure>(this, fcn, fcn->cfg()->endEdge()));
+    try {
+        constructIntoCurrentFcn(Callback(callback));
+    } catch (...) {
+        fState->stack.pop_back();
+        throw;
+    }
+    fState->stack.pop_back();
+}
+
+void Ublk_CodeCtor_Impl::constructIntoCurrentFcn(Callback const& callback) {
+    CodeCtorActivator active(this);
+    std::size_t n = fState->stack.size();
+    if (n == 0) fail(__LINE__, "numControlStructures > 0");
+    if (callback.empty()) boost::throw_exception(boost::bad_function_call());
+    try {
+        if (callback() == 0) {
+            std::string text = lastErrorText();
+            clearLastError();
+            throw std::runtime_error(text);
+        }
+        if (fState->stack.size() != n)
+            fail(__LINE__, "One or more control structures has not been properly terminated.");
+    } catch (...) {
+        unwindTo(*fState, n);
+        throw;
+    }
+}
+
+void Ublk_CodeCtor_Impl::clearState() {
+    fState->typed.clear();
+    while (!fState->stack.empty()) fState->stack.pop_back();
+}
+
+}  // namespace KIV
+
+// ---------------------------------------------------------------- C entries
+
+using namespace KIV::barrier;
+using KIV::Ublk_CodeCtor_Impl;
+
+extern "C" {
+
+UBLK_API int Ublk_Block_createAssertion_V(Ublk_CodeCtor* self, Ublk_Value const* condition) {
+    return statusEntry(__func__, [&] { arg(self, "self").createAssertion(arg(condition, "condition")); });
+}
+
+UBLK_API int Ublk_Block_comment_c(Ublk_CodeCtor* self, char const* text) {
+    return statusEntry(__func__, [&] { arg(self, "self").comment(text); });
+}
+
+UBLK_API int Ublk_Block_setRoundingMode_MR(Ublk_CodeCtor* self, fxpModeRounding_tag mode) {
+    return statusEntry(__func__, [&] { arg(self, "self").setRoundingMode(mode); });
+}
+
+UBLK_API int Ublk_Block_setOverflowMode_MO(Ublk_CodeCtor* self, fxpModeOverflow_tag mode) {
+    return statusEntry(__func__, [&] { arg(self, "self").setOverflowMode(mode); });
+}
+
+UBLK_API int Ublk_CodeCtor_getRoundingMode(fxpModeRounding_tag* out, Ublk_CodeCtor const* self) {
+    return resultEntry(__func__, out, [&] { return arg(self, "self").getRoundingMode(); });
+}
+
+UBLK_API int Ublk_CodeCtor_getOverflowMode(fxpModeOverflow_tag* out, Ublk_CodeCtor const* self) {
+    return resultEntry(__func__, out, [&] { return arg(self, "self").getOverflowMode(); });
+}
+
+UBLK_API int Ublk_CodeCtor_numInputs(int* out, Ublk_CodeCtor const* self) {
+    return resultEntry(__func__, out, [&] { return arg(self, "self").numInputs(); });
+}
+
+UBLK_API int Ublk_CodeCtor_numOutputs(int* out, Ublk_CodeCtor const* self) {
+    return resultEntry(__func__, out, [&] { return arg(self, "self").numOutputs(); });
+}
+
+UBLK_API bool Ublk_CodeCtor_useMathModes_b(bool* out, Ublk_CodeCtor* self, bool on) {
+    return resultEntry<bool>(__func__, out, [&] { return arg(self, "self").useMathModes(on); });
+}
+
+UBLK_API void Ublk_Block_cgirAppendStmt(Ublk_CodeCtor* self, Ublk_cgSeseStmt* stmt) { self->cgirAppendStmt(stmt); }
+
+UBLK_API void Ublk_Block_cgirAppendRegion(Ublk_CodeCtor* self, Ublk_cgRegion* region) {
+    self->cgirAppendRegion(region);
+}
+
+UBLK_API void Ublk_Block_cgAttachTagNextStmt(Ublk_CodeCtor* self, Ublk_cgTag* tag) { self->cgAttachTagNextStmt(tag); }
+
+UBLK_API Ublk_cgFacade* Ublk_Block_cgirFacade(Ublk_CodeCtor* self) { return self->cgirFacade(); }
+
+UBLK_API void Ublk_Block_dtor(Ublk_CodeCtor* self) { dtorEntry(self); }
+
+UBLK_API Ublk_Value* Ublk_Block_input_i(Ublk_CodeCtor* self, int index) {
+    return newHandleEntry(__func__, [&] { return arg(self, "self").input(index); });
+}
+
+UBLK_API Ublk_Reference* Ublk_Block_output_i(Ublk_CodeCtor* self, int index) {
+    return newHandleEntry(__func__, [&] { return arg(self, "self").getOutput(index); });
+}
+}

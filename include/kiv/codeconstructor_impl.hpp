@@ -112,7 +112,12 @@ public:
     static Ublk_CodeCtor_Impl* fpRootCodeCtor;
     static CodeGenContext* fpActiveContext;
 
+protected:
+    // True when no copy shares this code constructor's state.
+    bool isLastHolderOfState() const { return fState.use_count() == 1; }
+
 private:
+    void popBack();
     void propagateTypeNonRecursively(CG::Expr* e);
     void propagateTypeRecursively(CG::Expr* e);
 

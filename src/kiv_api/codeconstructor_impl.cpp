@@ -47,7 +47,11 @@ Ublk_CodeCtor_Impl::Ublk_CodeCtor_Impl(CodeConstructor* outer, CG::FixptConstruc
              "with this version of Quorvex, you must re-qmod it.");
 }
 
-Ublk_CodeCtor_Impl::~Ublk_CodeCtor_Impl() { clearState(); }
+// Copies share the state; only the last one clears it, so destroying a copy
+// leaves the original's construction in place.
+Ublk_CodeCtor_Impl::~Ublk_CodeCtor_Impl() {
+    if (fState.use_count() == 1) clearState();
+}
 
 // ---------------------------------------------------------------- insertion
 
@@ -163,10 +167,10 @@ void Ublk_CodeCtor_Impl::constructFcn(CG::Fcn* fcn, Callback const& callback) {
     try {
         constructIntoCurrentFcn(Callback(callback));
     } catch (...) {
-        fState->stack.pop_back();
+        popBack();
         throw;
     }
-    fState->stack.pop_back();
+    popBack();
 }
 
 void Ublk_CodeCtor_Impl::constructIntoCurrentFcn(Callback const& callback) {
@@ -186,6 +190,10 @@ void Ublk_CodeCtor_Impl::constructIntoCurrentFcn(Callback const& callback) {
         unwindTo(*fState, n);
         throw;
     }
+}
+
+void Ublk_CodeCtor_Impl::popBack() {
+    if (!fState->stack.empty()) fState->stack.pop_back();
 }
 
 void Ublk_CodeCtor_Impl::clearState() {

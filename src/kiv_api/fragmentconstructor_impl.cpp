@@ -29,7 +29,9 @@ Ublk_FragmentCtor_Impl::Ublk_FragmentCtor_Impl(CodeConstructor* outer, CG::Fixpt
 
 // Open structures are discarded with the root; the activators then restore
 // the active code constructor, the root and the context, in that order.
-Ublk_FragmentCtor_Impl::~Ublk_FragmentCtor_Impl() { clearState(); }
+Ublk_FragmentCtor_Impl::~Ublk_FragmentCtor_Impl() {
+    if (isLastHolderOfState()) clearState();
+}
 
 Ublk_Value_Impl Ublk_FragmentCtor_Impl::input(int) {
     client_assertion_failed(kSrc, __LINE__, "FragmentConstructors do not have inputs.");

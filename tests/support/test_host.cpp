@@ -3,6 +3,7 @@
 #include "support/test_host.hpp"
 
 #include "kiv/error_reporting.hpp"
+#include "platform/cg_except.hpp"
 
 namespace testhost {
 

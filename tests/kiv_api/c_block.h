@@ -1,0 +1,36 @@
+/* A test block written in C99 against the authoring interface only. */
+#ifndef TEST_C_BLOCK_H
+#define TEST_C_BLOCK_H
+
+#include "ublk/ublk.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* What the block saw while it ran. */
+typedef struct CBlockReport {
+    int numInputs;
+    int numOutputs;
+    fxpModeRounding_tag rounding;
+    fxpModeOverflow_tag overflow;
+    bool previousUse;
+    int roundingWhileOff;
+} CBlockReport;
+
+/* Appends comments and plays with the math modes; 1 on success, 0 after the
+ * first failing entry (its last error stays set). */
+int cblock_construct(Ublk_CodeCtor* cc, CBlockReport* report);
+
+/* Fails on purpose: an invalid overflow mode. */
+int cblock_bad_overflow(Ublk_CodeCtor* cc);
+
+/* Calls entries with null handles and checks each one fails; returns the
+ * number of entries that did not fail as they should. */
+int cblock_null_handles(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

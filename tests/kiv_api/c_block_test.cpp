@@ -1,0 +1,48 @@
+// The C interface driven by a block compiled as C99.
+#include <gtest/gtest.h>
+
+#include "c_block.h"
+#include "kiv/error_reporting.hpp"
+#include "support/test_host.hpp"
+
+namespace {
+
+using testhost::HostCodeCtor;
+using testhost::HostTest;
+
+// Runs a C block inside a host construction, as the host's barrier would.
+int runBlock(HostCodeCtor& cc, CG::Fcn* fcn, boost::function<int()> const& block) {
+    try {
+        cc.constructFcn(fcn, block);
+        return 1;
+    } catch (...) {
+        KIV::setErrorInfoFromActiveException_internal();
+        return 0;
+    }
+}
+
+TEST_F(HostTest, CBlockBuildsThroughTheEntries) {
+    HostCodeCtor cc(host.facade());
+    CBlockReport report{};
+    ASSERT_EQ(runBlock(cc, host.fcn(), [&] { return cblock_construct(&cc, &report); }), 1) << Ublk_getLastError();
+    EXPECT_EQ(report.numInputs, 2);
+    EXPECT_EQ(report.numOutputs, 1);
+    EXPECT_EQ(report.rounding, FXP_ROUND_FLOOR);
+    EXPECT_EQ(report.overflow, FXP_OVERFLOW_SATURATE);
+    EXPECT_TRUE(report.previousUse);
+    EXPECT_EQ(report.roundingWhileOff, FXP_ROUND_ZERO);
+    EXPECT_EQ(host.facade()->roundingMode(), FXP_ROUND_ZERO) << "switching back on restores the saved modes";
+    EXPECT_EQ(host.print(),
+              "function f(double u1, int32 u2) -> (double y1)\n{\n  // written in C\n  // done\n}\n");
+}
+
+TEST_F(HostTest, CBlockFailureReachesTheHost) {
+    HostCodeCtor cc(host.facade());
+    EXPECT_EQ(runBlock(cc, host.fcn(), [&] { return cblock_bad_overflow(&cc); }), 0);
+    EXPECT_STREQ(Ublk_getLastError(), "false");
+    EXPECT_EQ(cc.numControlStructures(), 0u);
+}
+
+TEST_F(HostTest, CBlockNullHandlesFailCleanly) { EXPECT_EQ(cblock_null_handles(), 0) << Ublk_getLastError(); }
+
+}  // namespace

@@ -17,13 +17,15 @@ typedef enum fxpModeRounding_tag {
     FXP_ROUND_FLOOR = 3,      /* toward -inf */
     FXP_ROUND_SIMPLEST = 4,   /* whichever is cheapest for the target */
     FXP_ROUND_ROUND = 5,      /* to nearest, ties away from zero */
-    FXP_ROUND_CONVERGENT = 6  /* to nearest, ties to even */
+    FXP_ROUND_CONVERGENT = 6, /* to nearest, ties to even */
+    FXP_ROUND_MODE_LIMIT_ = 0x7fffffff /* keeps the enumeration 32-bit wide */
 } fxpModeRounding_tag;
 
 /* Overflow modes of fixed-point arithmetic. */
 typedef enum fxpModeOverflow_tag {
     FXP_OVERFLOW_WRAP = 0,
-    FXP_OVERFLOW_SATURATE = 1
+    FXP_OVERFLOW_SATURATE = 1,
+    FXP_OVERFLOW_MODE_LIMIT_ = 0x7fffffff /* keeps the enumeration 32-bit wide */
 } fxpModeOverflow_tag;
 
 /* How an fxpDataTypeProp is to be read. */
@@ -54,7 +56,11 @@ typedef struct DimsInfo_tag {
 } DimsInfo_tag;
 
 /* Per-dimension mode: fixed or variable size. */
-typedef enum DimensionsMode_T { FIXED_DIMS_MODE = 0, VARIABLE_DIMS_MODE = 1 } DimensionsMode_T;
+typedef enum DimensionsMode_T {
+    FIXED_DIMS_MODE = 0,
+    VARIABLE_DIMS_MODE = 1,
+    DIMS_MODE_LIMIT_ = 0x7fffffff /* keeps the enumeration 32-bit wide */
+} DimensionsMode_T;
 
 #ifdef __cplusplus
 }

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <unordered_set>
 
 #include "platform/cg_except.hpp"
 #include "platform/cg_facade.hpp"
@@ -74,7 +75,7 @@ void Expr::swap(Expr* other) {
     if (otherOut) otherOut->fIn[otherIdx] = nullptr;
     fOut = nullptr;
     other->fOut = nullptr;
-    if (myOut) Node::setInData(myOut, myIdx, other);
+    if (myOut && myOut != other) Node::setInData(myOut, myIdx, other);
     if (otherOut && otherOut != this) Node::setInData(otherOut, otherIdx, this);
 }
 
@@ -259,6 +260,22 @@ void collectExpr(MemPool& pool, PoolVector<Node*>& out, Expr* e) {
     out.push_back(pool, e);
 }
 
+// Notes the statements in the bodies of s, nested ones included.
+void collectBodies(SeseStmt* s, std::unordered_set<SeseStmt*>& out) {
+    auto add = [&out](Region* r) {
+        for (StmtIterator it(r); !it.done(); ++it) out.insert(*it);
+    };
+    if (auto* i = IfStmt::cast(s)) {
+        add(i->thenRegion());
+        add(i->elseRegion());
+    } else if (auto* w = WhileStmt::cast(s)) {
+        add(w->body());
+    } else if (auto* sw = SwitchStmt::cast(s)) {
+        for (unsigned k = 0; k < sw->numCases(); ++k) add(sw->body(k));
+        add(sw->defaultRegion());
+    }
+}
+
 }  // namespace
 
 // Takes a statement marked for deletion out of its chain, keeping the
@@ -284,11 +301,16 @@ bool Cfg::unlink(SeseStmt* s) {
 void Cfg::makeCompact() {
     MemPool& pool = fCtx->pool0();
     fNodes.clear();
+    std::unordered_set<SeseStmt*> dropped;  // in the bodies of statements taken out
     StmtIterator it(this);
     while (!it.done()) {
         SeseStmt* s = *it;
         ++it;
-        if (s->isMarkedForDeletion() && unlink(s)) continue;
+        if (dropped.count(s)) continue;
+        if (s->isMarkedForDeletion() && unlink(s)) {
+            collectBodies(s, dropped);
+            continue;
+        }
         for (unsigned i = 0; i < s->numInData(); ++i) collectExpr(pool, fNodes, s->inData(i));
         fNodes.push_back(pool, s);
     }
@@ -303,7 +325,8 @@ StmtIterator::StmtIterator(Cfg* cfg) {
     fCur = first == fStop ? nullptr : first;
 }
 
-StmtIterator::StmtIterator(Region* r) : fCur(r ? r->firstStmt() : nullptr) {}
+StmtIterator::StmtIterator(Region* r)
+    : fCur(r ? r->firstStmt() : nullptr), fStop(r ? r->exitEdge()->dst() : nullptr) {}
 
 void StmtIterator::enter(SeseStmt* s) {
     // bodies are visited before the statement after s; push in reverse

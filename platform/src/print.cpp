@@ -9,12 +9,14 @@ namespace CG {
 
 namespace {
 
-// The shortest text that reads back as the same double.
-std::string shortestDouble(double d) {
+// The shortest text that reads back as the same value: as a double, or as
+// a single when isSingle.
+std::string shortestReal(double d, bool isSingle) {
     char buf[40];
     for (int prec = 1; prec <= 17; ++prec) {
         std::snprintf(buf, sizeof buf, "%.*g", prec, d);
-        if (std::strtod(buf, nullptr) == d) break;
+        double back = std::strtod(buf, nullptr);
+        if (isSingle ? static_cast<float>(back) == static_cast<float>(d) : back == d) break;
     }
     std::string s = buf;
     if (s.find_first_of(".eni") == std::string::npos) s += ".0";
@@ -217,7 +219,7 @@ std::string printConst(Const const* c) {
         if (ch >= 0x20 && ch < 0x7f && ch != '\'' && ch != '\\') std::snprintf(buf, sizeof buf, "'%c'", ch);
         return buf;
     }
-    if (auto* f = FloatType::cast(t)) return shortestDouble(q->doubleValue()) + (f->isDouble() ? "" : "F");
+    if (auto* f = FloatType::cast(t)) return shortestReal(q->doubleValue(), !f->isDouble()) + (f->isDouble() ? "" : "F");
     if (auto* i = IntegerType::cast(t)) {
         if (i->isSigned())
             std::snprintf(buf, sizeof buf, "%" PRId64, q->int64Value());

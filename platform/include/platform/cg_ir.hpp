@@ -208,8 +208,8 @@ public:
     static Expr* cast(Node* n) { return isa(n) ? static_cast<Expr*>(n) : nullptr; }
 
     // Exchanges the places of this expression and other in the graph: other
-    // takes this one's consumer port.  When other was an input of this one,
-    // that port is left empty.
+    // takes this one's consumer port.  When one of them was an input of the
+    // other, that port is left empty.
     void swap(Expr* other);
 
     MathModes const* mathModes() const { return fModes; }
@@ -445,9 +445,10 @@ private:
     bool fDirty = false;
 };
 
-// Walks the statements of a graph in program order: a compound statement
-// before its bodies, bodies in order (then, else; cases, default).  The
-// start and end statements are not visited.
+// Walks the statements of a graph, or of one region, in program order: a
+// compound statement before its bodies, bodies in order (then, else; cases,
+// default).  The start and end statements are not visited, nor anything
+// after the region.
 class CG_API StmtIterator {
 public:
     explicit StmtIterator(Cfg* cfg);

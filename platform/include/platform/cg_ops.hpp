@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/cg_pool.hpp"
+
 namespace CG {
 
 enum OP : uint16_t {
@@ -83,6 +85,6 @@ enum OP : uint16_t {
 
 // The printed name of an operation ("add", "if", ...); "op<N>" for a code
 // without one.
-char const* opName(OP op);
+CG_API char const* opName(OP op);
 
 }  // namespace CG

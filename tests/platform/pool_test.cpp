@@ -1,0 +1,280 @@
+// MemPool size classes and accounting, PoolVector growth, interned strings.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <set>
+
+#include "platform/cg_ir.hpp"
+
+namespace {
+
+bool aligned16(void const* p) { return reinterpret_cast<std::uintptr_t>(p) % 16 == 0; }
+
+// ---------------------------------------------------------------- MemPool
+
+TEST(MemPool, FreedBlockIsReusedByTheSameSizeClassOnly) {
+    MemPool pool;
+    void* a = pool.alloc(24);  // class of 32 bytes
+    pool.free(a, 24);
+
+    // another size class does not take it
+    void* other = pool.alloc(48);
+    EXPECT_NE(other, a);
+    // any request that rounds to 32 bytes does
+    EXPECT_EQ(pool.alloc(17), a);
+    EXPECT_NE(pool.alloc(32), a);
+}
+
+TEST(MemPool, FreeListsHandBlocksBackLastInFirstOut) {
+    MemPool pool;
+    void* a = pool.alloc(64);
+    void* b = pool.alloc(64);
+    pool.free(a, 64);
+    pool.free(b, 64);
+    EXPECT_EQ(pool.alloc(64), b);
+    EXPECT_EQ(pool.alloc(64), a);
+}
+
+TEST(MemPool, LargestSizeClassIsReusedAndLargerBlocksAreNot) {
+    MemPool pool;
+    void* top = pool.alloc(1024);
+    pool.free(top, 1024);
+    EXPECT_EQ(pool.alloc(1024), top);
+
+    void* big = pool.alloc(1040);
+    pool.free(big, 1040);
+    EXPECT_NE(pool.alloc(1040), big);
+}
+
+TEST(MemPool, BytesInUseCountsRoundedSizesAndReturnsToZero) {
+    MemPool pool;
+    EXPECT_EQ(pool.bytesInUse(), 0u);
+    EXPECT_EQ(pool.bytesReserved(), 0u);
+
+    struct Case {
+        std::size_t asked, counted;
+    };
+    Case const cases[] = {{0, 16}, {1, 16}, {16, 16}, {17, 32}, {100, 112}, {1024, 1024}, {5000, 5008}};
+    std::size_t total = 0;
+    void* blocks[sizeof cases / sizeof cases[0]];
+    for (std::size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        blocks[i] = pool.alloc(cases[i].asked);
+        EXPECT_TRUE(aligned16(blocks[i])) << "size " << cases[i].asked;
+        total += cases[i].counted;
+        EXPECT_EQ(pool.bytesInUse(), total) << "size " << cases[i].asked;
+    }
+    EXPECT_GE(pool.bytesReserved(), total);
+
+    // a reused block counts again; giving everything back leaves nothing in use
+    pool.free(blocks[3], cases[3].asked);
+    EXPECT_EQ(pool.bytesInUse(), total - 32);
+    EXPECT_EQ(pool.alloc(20), blocks[3]);
+    EXPECT_EQ(pool.bytesInUse(), total);
+    for (std::size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) pool.free(blocks[i], cases[i].asked);
+    EXPECT_EQ(pool.bytesInUse(), 0u);
+
+    pool.free(nullptr, 64);
+    EXPECT_EQ(pool.bytesInUse(), 0u);
+}
+
+TEST(MemPool, LargeBlockThatDoesNotFitGetsItsOwnChunkAndTheCurrentChunkStays) {
+    MemPool pool(1024);  // blocks above 256 bytes are large
+    char* first = static_cast<char*>(pool.alloc(16));
+    std::size_t const oneChunk = pool.bytesReserved();
+    ASSERT_GT(oneChunk, 1024u);
+
+    // a large block that fits is carved from the current chunk
+    char* fits = static_cast<char*>(pool.alloc(600));
+    EXPECT_EQ(fits, first + 16);
+    EXPECT_EQ(pool.bytesReserved(), oneChunk);
+
+    // one that does not fit gets a chunk sized to it
+    char* big = static_cast<char*>(pool.alloc(600));
+    EXPECT_TRUE(aligned16(big));
+    std::size_t const bigChunk = pool.bytesReserved() - oneChunk;
+    EXPECT_GE(bigChunk, 608u);
+    EXPECT_LT(bigChunk, oneChunk);
+    EXPECT_TRUE(big + 600 <= first || big >= first + 1024);
+    std::memset(big, 0x5a, 600);
+
+    // and the rest of the current chunk is still used: 400 bytes are left
+    char* next = static_cast<char*>(pool.alloc(16));
+    EXPECT_EQ(next, first + 16 + 608);
+    for (int i = 0; i < 24; ++i) pool.alloc(16);
+    EXPECT_EQ(pool.bytesReserved(), oneChunk + bigChunk);
+
+    // a small block that does not fit starts a new full chunk
+    char* fresh = static_cast<char*>(pool.alloc(16));
+    EXPECT_EQ(pool.bytesReserved(), 2 * oneChunk + bigChunk);
+    EXPECT_EQ(static_cast<char*>(pool.alloc(16)), fresh + 16);
+}
+
+TEST(MemPool, ScratchWorkDoesNotGrowThePool) {
+    MemPool pool(4096);
+    auto cycle = [&pool] {
+        void* p[8];
+        for (std::size_t i = 0; i < 8; ++i) p[i] = pool.alloc(16 * (i + 1));
+        for (std::size_t i = 0; i < 8; ++i) pool.free(p[i], 16 * (i + 1));
+    };
+    cycle();
+    std::size_t reserved = pool.bytesReserved();
+    for (int i = 0; i < 1000; ++i) cycle();
+    EXPECT_EQ(pool.bytesReserved(), reserved);
+    EXPECT_EQ(pool.bytesInUse(), 0u);
+}
+
+TEST(MemPool, ArraysAreValueInitialisedAndStrdupCopies) {
+    MemPool pool;
+    EXPECT_EQ(pool.allocArray<int>(0), nullptr);
+    pool.freeArray<int>(nullptr, 3);
+
+    // a reused block is cleared for the new array
+    int* a = pool.allocArray<int>(8);
+    for (int i = 0; i < 8; ++i) a[i] = i + 100;
+    pool.freeArray(a, 8);
+    int* b = pool.allocArray<int>(8);
+    ASSERT_EQ(b, a);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(b[i], 0);
+
+    char text[] = "hello";
+    char const* copy = pool.strdup(text);
+    text[0] = 'j';
+    EXPECT_STREQ(copy, "hello");
+    EXPECT_STREQ(pool.strdup(""), "");
+}
+
+// ---------------------------------------------------------------- PoolVector
+
+TEST(PoolVector, GrowsByDoublingKeepingContentsAndGivesOldStorageBack) {
+    MemPool pool;
+    PoolVector<int> v;
+    EXPECT_TRUE(v.empty());
+    EXPECT_EQ(v.begin(), v.end());
+
+    // capacity, after the push that needs it: 4, 8, 16, ...; only the
+    // current storage is in use
+    struct Step {
+        int size;
+        std::size_t bytes;
+    };
+    Step const steps[] = {{1, 16}, {4, 16}, {5, 32}, {8, 32}, {9, 64}, {100, 512}};
+    int pushed = 0;
+    for (Step const& s : steps) {
+        while (pushed < s.size) v.push_back(pool, pushed++ * 3);
+        EXPECT_EQ(v.size(), static_cast<std::size_t>(s.size));
+        EXPECT_EQ(pool.bytesInUse(), s.bytes) << "size " << s.size;
+    }
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(v[static_cast<std::size_t>(i)], i * 3);
+    EXPECT_EQ(v.back(), 99 * 3);
+    EXPECT_EQ(v.end() - v.begin(), 100);
+
+    v.clear();
+    EXPECT_TRUE(v.empty());
+    EXPECT_EQ(pool.bytesInUse(), 512u);  // storage kept for reuse
+    v.push_back(pool, 7);
+    EXPECT_EQ(v[0], 7);
+    EXPECT_EQ(pool.bytesInUse(), 512u);
+
+    v.release(pool);
+    EXPECT_TRUE(v.empty());
+    EXPECT_EQ(pool.bytesInUse(), 0u);
+    v.push_back(pool, 1);  // usable after release
+    EXPECT_EQ(v.size(), 1u);
+    EXPECT_EQ(pool.bytesInUse(), 16u);
+}
+
+TEST(PoolVector, RepeatedGrowAndReleaseReusesThePool) {
+    MemPool pool(8192);
+    auto fill = [&pool] {
+        PoolVector<void*> v;
+        for (int i = 0; i < 100; ++i) v.push_back(pool, &pool);
+        v.release(pool);
+    };
+    fill();
+    std::size_t reserved = pool.bytesReserved();
+    for (int i = 0; i < 200; ++i) fill();
+    EXPECT_EQ(pool.bytesReserved(), reserved);
+}
+
+// ---------------------------------------------------------------- strings
+
+class InternedStrings : public ::testing::Test {
+protected:
+    ~InternedStrings() override { cg_ctx_destroy(ctx); }
+    CG_Ctx* ctx = cg_ctx_create();
+};
+
+TEST_F(InternedStrings, SameTextGivesTheSameObject) {
+    char buf[] = "signal";
+    CG::String* a = cg_string_create(ctx, buf);
+    buf[0] = 'S';  // the interned text is a copy
+    CG::String* b = cg_string_create(ctx, "signal");
+    EXPECT_EQ(a, b);
+    EXPECT_STREQ(a->text(), "signal");
+    EXPECT_EQ(a->length(), 6u);
+    EXPECT_STREQ(cg_string_toascii(a), "signal");
+
+    EXPECT_EQ(cg_string_create(ctx, "Signal"), cg_string_create(ctx, buf));
+    EXPECT_NE(cg_string_create(ctx, "Signal"), a);
+    EXPECT_EQ(ctx->internString("signal"), a);
+
+    // null text is the empty string
+    CG::String* empty = cg_string_create(ctx, nullptr);
+    EXPECT_EQ(empty, cg_string_create(ctx, ""));
+    EXPECT_EQ(empty->length(), 0u);
+    EXPECT_STREQ(cg_string_toascii(nullptr), "");
+}
+
+TEST_F(InternedStrings, ManyDistinctStringsStayDistinct) {
+    std::set<CG::String*> seen;
+    for (int i = 0; i < 500; ++i) seen.insert(cg_string_create(ctx, ("n" + std::to_string(i)).c_str()));
+    EXPECT_EQ(seen.size(), 500u);
+    for (int i = 0; i < 500; ++i) EXPECT_EQ(seen.count(cg_string_create(ctx, ("n" + std::to_string(i)).c_str())), 1u);
+}
+
+TEST_F(InternedStrings, CompareOrdersLikeStrcmpWithNullFirst) {
+    CG_Ctx* other = cg_ctx_create();
+    auto s = [this](char const* t) { return cg_string_create(ctx, t); };
+    auto sign = [](int v) { return (v > 0) - (v < 0); };
+    struct Case {
+        CG::String const* a;
+        CG::String const* b;
+        int expected;
+    };
+    Case const cases[] = {
+        {nullptr, nullptr, 0},
+        {nullptr, s(""), -1},
+        {s(""), nullptr, 1},
+        {nullptr, s("a"), -1},
+        {s("abc"), s("abc"), 0},
+        {s("abc"), s("abd"), -1},
+        {s("b"), s("a"), 1},
+        {s("ab"), s("abc"), -1},
+        {s(""), s("a"), -1},
+        // text equality across contexts, where the objects differ
+        {s("abc"), cg_string_create(other, "abc"), 0},
+        {cg_string_create(other, "abd"), s("abc"), 1},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(sign(cg_strcmp(c.a, c.b)), c.expected)
+            << cg_string_toascii(c.a) << (c.a ? "" : "<null>") << " vs " << cg_string_toascii(c.b)
+            << (c.b ? "" : "<null>");
+    EXPECT_NE(cg_string_create(other, "abc"), s("abc"));
+    cg_ctx_destroy(other);
+}
+
+TEST(ContextPools, ExtraPoolsAndPoolZero) {
+    CG_Ctx* ctx = cg_ctx_create();
+    EXPECT_EQ(cg_ctx_pool0(ctx), &ctx->pool0());
+    MemPool* p = cg_pool_create_(ctx);
+    ASSERT_NE(p, nullptr);
+    EXPECT_NE(p, cg_ctx_pool0(ctx));
+    void* block = p->alloc(40);
+    EXPECT_NE(block, nullptr);
+    EXPECT_EQ(p->bytesInUse(), 48u);
+    cg_pool_destroy(ctx, p);
+    cg_ctx_destroy(ctx);
+}
+
+}  // namespace

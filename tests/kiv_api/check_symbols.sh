@@ -17,7 +17,8 @@ if [ -n "$extra" ]; then
   echo "declared but not in the interface list:"; echo "$extra"; status=1
 fi
 # nothing but the entries and the library's exported data leaves the C side
-cside=$(nm -D --defined-only "$lib" | awk '$2 ~ /[TDBR]/ {print $NF}' | grep -v '^_Z' | grep -v '^Ublk_' |
+# (names beginning with two underscores belong to the toolchain, e.g. ASan)
+cside=$(nm -D --defined-only "$lib" | awk '$2 ~ /[TDBR]/ {print $NF}' | grep -v '^_Z' | grep -v '^__' | grep -v '^Ublk_' |
         grep -vE '^(libovcgir_construct_version|libovcgir_construct_build_date|BVFEAT_ControlStorageTypeForEnums|_init|_fini)$' || true)
 if [ -n "$cside" ]; then
   echo "unexpected C symbols exported:"; echo "$cside"; status=1

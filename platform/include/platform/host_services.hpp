@@ -19,6 +19,7 @@ public:
 
     char const* name() const { return fName; }
     char const* description() const { return fDescription; }
+    char const* sourceFile() const { return fSourceFile; }
     char const* component() const { return fComponent; }
     int number() const { return fNumber; }
     int defaultValue() const { return fDefault; }

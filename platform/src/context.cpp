@@ -21,12 +21,20 @@ struct ScopeKeyHash {
 
 struct CG_Ctx::Impl {
     std::unordered_map<std::string, CG::String*> strings;
-    std::unordered_map<int, CG::IntegerType*> integers;  // key: bits * 2 + signed
     std::unordered_map<ScopeKey, CG::Symbol*, ScopeKeyHash> symbols;
-    CG::Type* builtins[32] = {};
+    std::unordered_map<std::string, void*> interned;
 };
 
-CG_Ctx::CG_Ctx() : fImpl(new Impl), fTypeChecker(new CG::TypeChecker) {}
+CG_Ctx::CG_Ctx() : fImpl(new Impl), fTypeChecker(new CG::TypeChecker), fDefaultScope(nullptr) {
+    fDefaultScope = createScope(nullptr);
+}
+
+void* CG_Ctx::findInterned(std::string const& key) const {
+    auto it = fImpl->interned.find(key);
+    return it == fImpl->interned.end() ? nullptr : it->second;
+}
+
+void CG_Ctx::intern(std::string const& key, void* object) { fImpl->interned.emplace(key, object); }
 
 CG_Ctx::~CG_Ctx() {
     delete fTypeChecker;
@@ -40,48 +48,6 @@ CG::String* CG_Ctx::internString(char const* text) {
     auto* s = fPool0.make<CG::String>(CG::String(fPool0.strdup(text), n));
     fImpl->strings.emplace(text, s);
     return s;
-}
-
-CG::IntegerType* CG_Ctx::integerType(bool isSigned, int bits) {
-    if (bits <= 0) client_assertion_failed("platform\\cg_types", __LINE__, "bits > 0");
-    int key = bits * 2 + (isSigned ? 1 : 0);
-    auto it = fImpl->integers.find(key);
-    if (it != fImpl->integers.end()) return it->second;
-    auto* t = fPool0.make<CG::IntegerType>(
-        CG::IntegerType(this, isSigned ? CG::TypeKind::SignedInt : CG::TypeKind::UnsignedInt, bits));
-    fImpl->integers.emplace(key, t);
-    return t;
-}
-
-CG::Type* CG_Ctx::builtinType(int id) {
-    if (id < 1 || id >= 32) client_assertion_failed("platform\\cg_types", __LINE__, "unknown builtin type id");
-    CG::Type*& slot = fImpl->builtins[id];
-    if (slot) return slot;
-    using K = CG::TypeKind;
-    switch (id) {
-        case CG::CG_VOID: slot = fPool0.make<CG::PlainType>(CG::PlainType(this, K::Void)); break;
-        case CG::CG_SINGLE: slot = fPool0.make<CG::FloatType>(CG::FloatType(this, K::Single)); break;
-        case CG::CG_DOUBLE: slot = fPool0.make<CG::FloatType>(CG::FloatType(this, K::Double)); break;
-        case CG::CG_INT8: slot = integerType(true, 8); break;
-        case CG::CG_INT16: slot = integerType(true, 16); break;
-        case CG::CG_INT32: slot = integerType(true, 32); break;
-        case CG::CG_INT64: slot = integerType(true, 64); break;
-        case CG::CG_UINT8: slot = integerType(false, 8); break;
-        case CG::CG_UINT16: slot = integerType(false, 16); break;
-        case CG::CG_UINT32: slot = integerType(false, 32); break;
-        case CG::CG_UINT64: slot = integerType(false, 64); break;
-        case CG::CG_BOOLEAN: slot = fPool0.make<CG::BoolType>(CG::BoolType(this)); break;
-        case CG::CG_CHAR: slot = fPool0.make<CG::CharType>(CG::CharType(this)); break;
-        case CG::CG_STRING: slot = fPool0.make<CG::PlainType>(CG::PlainType(this, K::String)); break;
-        case CG::CG_UNTYPED: slot = fPool0.make<CG::PlainType>(CG::PlainType(this, K::Untyped)); break;
-        case CG::CG_UNKNOWN: slot = fPool0.make<CG::PlainType>(CG::PlainType(this, K::Unknown)); break;
-        case CG::CG_ERROR: slot = fPool0.make<CG::PlainType>(CG::PlainType(this, K::Error)); break;
-        case CG::CG_QSC_INT:
-            slot = fPool0.make<CG::IntegerType>(CG::IntegerType(this, K::QSCInt, 32));
-            break;
-        default: client_assertion_failed("platform\\cg_types", __LINE__, "unknown builtin type id");
-    }
-    return slot;
 }
 
 CG::Scope* CG_Ctx::createScope(CG::Scope* parent) { return fPool0.make<CG::Scope>(CG::Scope(this, parent)); }
@@ -120,61 +86,8 @@ int cg_strcmp(CG::String const* a, CG::String const* b) {
     return std::strcmp(a->text(), b->text());
 }
 
-CG::Type* cg_ctx_type(CG_Ctx* ctx, int id) { return ctx->builtinType(id); }
-CG::IntegerType* cg_ctx_integer_type(CG_Ctx* ctx, bool isSigned, int bits) { return ctx->integerType(isSigned, bits); }
 
 namespace CG {
-
-// ---------------------------------------------------------------- types
-
-char const* Type::name() const {
-    if (!fName) {
-        std::string s;
-        print(s);
-        fName = fCtx->pool0().strdup(s.c_str());
-    }
-    return fName;
-}
-
-std::string Type::toString() const { return name(); }
-
-bool ScalarType::isa(Type const* t) {
-    return BoolType::isa(t) || CharType::isa(t) || IntegerType::isa(t) || FloatType::isa(t);
-}
-
-void BoolType::print(std::string& out) const { out += "boolean"; }
-void CharType::print(std::string& out) const { out += "char"; }
-void IntegerType::print(std::string& out) const {
-    if (fKind == TypeKind::QSCInt) {
-        out += "qsc_int";
-        return;
-    }
-    out += isSigned() ? "int" : "uint";
-    out += std::to_string(fBits);
-}
-void FloatType::print(std::string& out) const { out += isDouble() ? "double" : "single"; }
-
-bool PlainType::isa(Type const* t) {
-    if (!t) return false;
-    switch (t->kind()) {
-        case TypeKind::Void:
-        case TypeKind::String:
-        case TypeKind::Unknown:
-        case TypeKind::Untyped:
-        case TypeKind::Error: return true;
-        default: return false;
-    }
-}
-
-void PlainType::print(std::string& out) const {
-    switch (fKind) {
-        case TypeKind::Void: out += "void"; break;
-        case TypeKind::String: out += "string"; break;
-        case TypeKind::Unknown: out += "unknown"; break;
-        case TypeKind::Untyped: out += "untyped"; break;
-        default: out += "error"; break;
-    }
-}
 
 // ---------------------------------------------------------------- scopes
 

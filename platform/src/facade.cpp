@@ -32,7 +32,8 @@ SimpleConstructionFacade::SimpleConstructionFacade(Fcn* fcn, TypeChecker* checke
       fChecker(checker ? checker : fcn->context()->typeChecker()),
       fModes(modes ? *modes : MathModes()),
       fNodes(fcn->context(), fcn->cfg()),
-      fConsts(fcn->context(), fcn->scope()) {}
+      fConsts(fcn->context(), fcn->scope()),
+      fTypes(fcn->context(), fcn->scope()) {}
 
 SimpleConstructionFacade::~SimpleConstructionFacade() = default;
 
@@ -63,6 +64,28 @@ Region* SimpleConstructionFacade::switchR(Expr* cond, Expr* const* labels, Regio
 Var* SimpleConstructionFacade::localV(char const* name, Type* t) {
     Scope* s = fFcn->fcnScope();
     return s->createVar(s->uniqueName(name && *name ? name : "tmp"), t, VarKind::Local);
+}
+
+Type* SimpleConstructionFacade::staticMatrixT(Type* element, Size64 const* sizes, unsigned n) {
+    return fTypes.matrixType(element, sizes, n, true, nullptr);
+}
+
+Type* SimpleConstructionFacade::staticUnknownMatrixT(Type* element) {
+    return fTypes.colMajorVectorType(element, Size64::unknown().raw(), nullptr);
+}
+
+Type* SimpleConstructionFacade::pointerT(Type* target) { return fCtx->pointerType(target, nullptr, nullptr); }
+
+Type* SimpleConstructionFacade::complexT(ScalarType* element) { return fCtx->complexType(element, nullptr, nullptr); }
+
+Type* FixptConstructionFacade::fxpDtProp2T(fxpDataTypeProp const* prop) {
+    if (!prop) client_assertion_failed("platform\\cg_facade", __LINE__, "prop != 0");
+    if (prop->dataTypeMode == FXP_DT_FIXED && prop->fixedExponent == 0 && prop->slopeAdjustmentFactor == 1.0 &&
+        prop->bias == 0.0) {
+        int wl = prop->wordLength;
+        if (wl == 8 || wl == 16 || wl == 32 || wl == 64) return context()->integerType(prop->isSigned != 0, wl);
+    }
+    return cg_type_fixed_point_create_from_dtprop(context(), nullptr, nullptr, prop);
 }
 
 }  // namespace CG

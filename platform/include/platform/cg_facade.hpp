@@ -2,7 +2,7 @@
 // regions are made.
 #pragma once
 
-#include "platform/cg_ir.hpp"
+#include "platform/cg_type_api.hpp"
 
 namespace CG {
 
@@ -99,10 +99,16 @@ public:
     MathModes const* internMathModes();
 
     // types
+    TypeFactory& typeFactory() { return fTypes; }
     Type* voidT() { return cg_ctx_type(fCtx, CG_VOID); }
     Type* doubleT() { return cg_ctx_type(fCtx, CG_DOUBLE); }
     Type* sint32T() { return cg_ctx_type(fCtx, CG_INT32); }
     Type* booleanT() { return cg_ctx_type(fCtx, CG_BOOLEAN); }
+    Type* staticMatrixT(Type* element, Size64 const* sizes, unsigned n);
+    // A one-dimensional matrix of unknown length.
+    Type* staticUnknownMatrixT(Type* element);
+    Type* pointerT(Type* target);
+    Type* complexT(ScalarType* element);
 
     // expressions
     ConstExpr* constE(Const* c) { return fNodes.constExpr(c); }
@@ -130,12 +136,17 @@ private:
     MathModes fModes;
     NodeFactory fNodes;
     ConstFactory fConsts;
+    TypeFactory fTypes;
 };
 
 // Adds the fixed-point side of construction.
 class CG_API FixptConstructionFacade : public SimpleConstructionFacade {
 public:
     using SimpleConstructionFacade::SimpleConstructionFacade;
+    // The IR type of fixed-point properties: the builtin double, single and
+    // boolean types, the builtin integers for unscaled words of 8, 16, 32 and
+    // 64 bits, a fixed-point type otherwise.
+    Type* fxpDtProp2T(fxpDataTypeProp const* prop);
 };
 
 }  // namespace CG

@@ -527,9 +527,10 @@ public:
 
     MemPool& pool0() { return fPool0; }
     CG::String* internString(char const* text);
-    CG::Type* builtinType(int id);
-    CG::IntegerType* integerType(bool isSigned, int bits);
+    CG::String* cgString(char const* text) { return internString(text); }
     CG::Scope* createScope(CG::Scope* parent);
+    // The scope that types get when none is given.
+    CG::Scope* defaultScope() const { return fDefaultScope; }
     CG::Cfg* createCfg(CG::Fcn* fcn);
     // The type checker that facades of this context use by default.
     CG::TypeChecker* typeChecker() const { return fTypeChecker; }
@@ -538,12 +539,36 @@ public:
     CG::Symbol* lookup(CG::Scope const* s, CG::String const* name) const;
     void bind(CG::Scope const* s, CG::String const* name, CG::Symbol* sym);
 
+    // Uniqued objects (types, symbolic sizes) by a key of their parameters.
+    void* findInterned(std::string const& key) const;
+    void intern(std::string const& key, void* object);
+
+    // Type creation; each returns the one object of its parameters.  A null
+    // scope means the default scope.
+    CG::Type* builtinType(int id);
+    CG::IntegerType* integerType(bool isSigned, int bits, bool container = false);
+    CG::FixptType* fixptType(fxpDataTypeProp const& p, CG::String* name, CG::Scope* s);
+    CG::ComplexType* complexType(CG::Type* base, CG::String* name, CG::Scope* s);
+    CG::PointerType* pointerType(CG::Type* base, CG::String* name, CG::Scope* s);
+    CG::RenamedType* renamedType(CG::Type* base, CG::String* name, CG::Scope* s);
+    CG::MatrixType* matrixType(CG::Type* base, CG::SymbolicSize* const* dims, bool const* dynamicDims, unsigned n,
+                               bool colMajor, bool dynamic, CG::String* name, CG::Scope* s);
+    CG::StructType* structType(CG::StructMember const* members, unsigned n, CG::String* name, CG::Scope* s,
+                               CG::String* tag, CG::StructFlavor flavor);
+    CG::EnumType* enumType(CG::EnumTypeElement const* elements, unsigned n, CG::IntegerType* base, int defaultElement,
+                           bool addPrefix, CG::String* name, CG::Scope* s);
+    CG::UnknownType* unknownType(CG::String* name, CG::Scope* s, int customId);
+    CG::FunctionType* functionType(CG::Type* ret, CG::Type* const* args, unsigned n);
+
     struct Impl;
 
 private:
+    template <class T>
+    T* uniqued(std::string const& key, T&& proto);
     MemPool fPool0;
     Impl* fImpl;
     CG::TypeChecker* fTypeChecker;
+    CG::Scope* fDefaultScope;
 };
 
 CG_API CG_Ctx* cg_ctx_create();

@@ -1,10 +1,16 @@
 // The IR type model.  Types are uniqued in their context: one object per
-// distinct type, so pointer equality is type equality.
+// distinct type (kind, parameters, name and scope), so pointer equality is
+// type equality.  Types live in the context's pool.
 #pragma once
 
 #include <string>
 
-#include "platform/cg_pool.hpp"
+#include "host/host_types.h"
+#include "platform/cg_sizes.hpp"
+
+namespace FXP {
+class DataType;
+}
 
 namespace CG {
 
@@ -21,6 +27,7 @@ enum class TypeKind : uint8_t {
     Error = 7,
     FixedPoint = 8,
     Function = 9,
+    Renamed = 10,
     Pointer = 11,
     SignedInt = 12,
     Single = 13,
@@ -62,23 +69,35 @@ public:
     int kindCode() const { return static_cast<int>(fKind); }
     CG_Ctx* context() const { return fCtx; }
     Scope* scope() const { return fScope; }
+    // The name the type was declared with, or null.
+    String* declaredName() const { return fDeclName; }
     // The printed form, computed once.
     char const* name() const;
     std::string toString() const;
+    // Identity: types are uniqued.
     bool equals(Type const* other) const { return this == other; }
+    // Structural comparison: same kind and parameters, layer by layer; the
+    // declared names count only when compareNames is set.
+    bool equals(Type const* other, int, int, int compareNames, int, int, int) const;
+    // The same type in another scope (and context, when given), with an
+    // optional name.
+    Type* copy(CG_Ctx* ctx, Scope* scope, String* name, void* flags1, void* flags2) const;
 
     virtual void print(std::string& out) const = 0;
 
 protected:
-    Type(CG_Ctx* ctx, TypeKind k) : fKind(k), fCtx(ctx) {}
+    friend class ::CG_Ctx;
+    Type(CG_Ctx* ctx, TypeKind k, Scope* s, String* n) : fKind(k), fCtx(ctx), fScope(s), fDeclName(n) {}
     ~Type() = default;
     TypeKind fKind;
     CG_Ctx* fCtx;
-    Scope* fScope = nullptr;
+    Scope* fScope;
+    String* fDeclName;
     mutable char const* fName = nullptr;
 };
 
-// Base of the numeric and other one-element types.
+// ---------------------------------------------------------------- scalars
+
 class CG_API ScalarType : public Type {
 public:
     static bool isa(Type const* t);
@@ -88,7 +107,21 @@ protected:
     using Type::Type;
 };
 
-class CG_API BoolType : public ScalarType {
+// The numeric scalars a fixed-point data type describes: booleans,
+// integers, floating and fixed-point types.
+class CG_API QuasiNumericType : public ScalarType {
+public:
+    static bool isa(Type const* t);
+    static QuasiNumericType* cast(Type* t) { return isa(t) ? static_cast<QuasiNumericType*>(t) : nullptr; }
+    // The fixed-point properties of the type.
+    fxpDataTypeProp fxpProp() const;
+    FXP::DataType fxpType() const;
+
+protected:
+    using ScalarType::ScalarType;
+};
+
+class CG_API BoolType : public QuasiNumericType {
 public:
     static bool isa(Type const* t) { return t && t->kind() == TypeKind::Boolean; }
     static BoolType* cast(Type* t) { return isa(t) ? static_cast<BoolType*>(t) : nullptr; }
@@ -96,22 +129,12 @@ public:
 
 private:
     friend class ::CG_Ctx;
-    explicit BoolType(CG_Ctx* c) : ScalarType(c, TypeKind::Boolean) {}
+    using QuasiNumericType::QuasiNumericType;
 };
 
-class CG_API CharType : public ScalarType {
-public:
-    static bool isa(Type const* t) { return t && t->kind() == TypeKind::Char; }
-    static CharType* cast(Type* t) { return isa(t) ? static_cast<CharType*>(t) : nullptr; }
-    void print(std::string& out) const override;
-
-private:
-    friend class ::CG_Ctx;
-    explicit CharType(CG_Ctx* c) : ScalarType(c, TypeKind::Char) {}
-};
-
-// Signed or unsigned integers of any bit count (and the QSC integer).
-class CG_API IntegerType : public ScalarType {
+// Signed or unsigned integers of any bit count, the numeric container
+// integers of fixed-point types, and the QSC integer.
+class CG_API IntegerType : public QuasiNumericType {
 public:
     static bool isa(Type const* t) {
         return t && (t->kind() == TypeKind::SignedInt || t->kind() == TypeKind::UnsignedInt ||
@@ -120,16 +143,21 @@ public:
     static IntegerType* cast(Type* t) { return isa(t) ? static_cast<IntegerType*>(t) : nullptr; }
     bool isSigned() const { return fKind != TypeKind::UnsignedInt; }
     int numBits() const { return fBits; }
+    bool isContainer() const { return fContainer; }
+    // The largest and smallest values, as doubles.
+    double max() const;
+    double min() const;
     void print(std::string& out) const override;
 
 private:
     friend class ::CG_Ctx;
-    IntegerType(CG_Ctx* c, TypeKind k, int bits) : ScalarType(c, k), fBits(bits) {}
+    IntegerType(CG_Ctx* c, TypeKind k, int bits, bool container) : QuasiNumericType(c, k, nullptr, nullptr),
+        fBits(bits), fContainer(container) {}
     int fBits;
+    bool fContainer;
 };
 
-// IEEE single and double.
-class CG_API FloatType : public ScalarType {
+class CG_API FloatType : public QuasiNumericType {
 public:
     static bool isa(Type const* t) {
         return t && (t->kind() == TypeKind::Single || t->kind() == TypeKind::Double);
@@ -140,11 +168,84 @@ public:
 
 private:
     friend class ::CG_Ctx;
-    FloatType(CG_Ctx* c, TypeKind k) : ScalarType(c, k) {}
+    using QuasiNumericType::QuasiNumericType;
 };
 
-// Types without parameters that are not numeric: void, string, unknown,
-// untyped, error.
+// A fixed-point type: a word of wordLength bits with slope and bias.
+class CG_API FixptType : public QuasiNumericType {
+public:
+    static bool isa(Type const* t) { return t && t->kind() == TypeKind::FixedPoint; }
+    static FixptType* cast(Type* t) { return isa(t) ? static_cast<FixptType*>(t) : nullptr; }
+    fxpDataTypeProp const& prop() const { return fProp; }
+    // The integer type that stores the word.
+    IntegerType* container() const { return fContainer; }
+    void print(std::string& out) const override;
+
+private:
+    friend class ::CG_Ctx;
+    FixptType(CG_Ctx* c, Scope* s, String* n, fxpDataTypeProp const& p, IntegerType* container)
+        : QuasiNumericType(c, TypeKind::FixedPoint, s, n), fProp(p), fContainer(container) {}
+    fxpDataTypeProp fProp;
+    IntegerType* fContainer;
+};
+
+class CG_API CharType : public ScalarType {
+public:
+    static bool isa(Type const* t) { return t && t->kind() == TypeKind::Char; }
+    static CharType* cast(Type* t) { return isa(t) ? static_cast<CharType*>(t) : nullptr; }
+    void print(std::string& out) const override;
+
+private:
+    friend class ::CG_Ctx;
+    using ScalarType::ScalarType;
+};
+
+// One element of an enumeration.
+class CG_API EnumTypeElement {
+public:
+    EnumTypeElement(String* name, int index, int value) : fName(name), fIndex(index), fValue(value) {}
+    String* name() const { return fName; }
+    int index() const { return fIndex; }
+    int value() const { return fValue; }
+
+private:
+    String* fName;
+    int fIndex;
+    int fValue;
+};
+
+class CG_API EnumType : public ScalarType {
+public:
+    static bool isa(Type const* t) { return t && t->kind() == TypeKind::Enum; }
+    static EnumType* cast(Type* t) { return isa(t) ? static_cast<EnumType*>(t) : nullptr; }
+    unsigned numElements() const { return fNum; }
+    EnumTypeElement const& element(unsigned i) const { return fElements[i]; }
+    EnumTypeElement const* elements() const { return fElements; }
+    // The storage integer type; null for a plain enumeration.
+    IntegerType* baseType() const { return fBase; }
+    int defaultElement() const { return fDefault; }
+    bool addPrefix() const { return fAddPrefix; }
+    bool isCEnum() const { return fCEnum; }
+    void print(std::string& out) const override;
+
+private:
+    friend class ::CG_Ctx;
+    friend class EnumTypeTools;
+    EnumType(CG_Ctx* c, Scope* s, String* n, EnumTypeElement* e, unsigned num, IntegerType* base, int dflt,
+             bool prefix)
+        : ScalarType(c, TypeKind::Enum, s, n), fElements(e), fNum(num), fBase(base), fDefault(dflt),
+          fAddPrefix(prefix) {}
+    EnumTypeElement* fElements;
+    unsigned fNum;
+    IntegerType* fBase;
+    int fDefault;
+    bool fAddPrefix;
+    bool fCEnum = false;
+};
+
+// ---------------------------------------------------------------- other leaves
+
+// void, string, untyped, error.
 class CG_API PlainType : public Type {
 public:
     static bool isa(Type const* t);
@@ -152,7 +253,182 @@ public:
 
 private:
     friend class ::CG_Ctx;
-    PlainType(CG_Ctx* c, TypeKind k) : Type(c, k) {}
+    using Type::Type;
+};
+
+// A type the IR knows only by name (a custom type of the host when it has a
+// host data-type id).
+class CG_API UnknownType : public Type {
+public:
+    static bool isa(Type const* t) { return t && t->kind() == TypeKind::Unknown; }
+    static UnknownType* cast(Type* t) { return isa(t) ? static_cast<UnknownType*>(t) : nullptr; }
+    int customId() const { return fCustomId; }
+    bool isCustom() const { return fCustomId >= 0; }
+    void print(std::string& out) const override;
+
+private:
+    friend class ::CG_Ctx;
+    UnknownType(CG_Ctx* c, Scope* s, String* n, int customId)
+        : Type(c, TypeKind::Unknown, s, n), fCustomId(customId) {}
+    int fCustomId;
+};
+
+// ---------------------------------------------------------------- layers
+
+class CG_API ComplexType : public Type {
+public:
+    static bool isa(Type const* t) { return t && t->kind() == TypeKind::Complex; }
+    static ComplexType* cast(Type* t) { return isa(t) ? static_cast<ComplexType*>(t) : nullptr; }
+    Type* base() const { return fBase; }
+    void print(std::string& out) const override;
+
+private:
+    friend class ::CG_Ctx;
+    ComplexType(CG_Ctx* c, Scope* s, String* n, Type* b) : Type(c, TypeKind::Complex, s, n), fBase(b) {}
+    Type* fBase;
+};
+
+class CG_API AddressType : public Type {
+public:
+    static bool isa(Type const* t) { return t && t->kind() == TypeKind::Pointer; }
+    static AddressType* cast(Type* t) { return isa(t) ? static_cast<AddressType*>(t) : nullptr; }
+    Type* base() const { return fBase; }
+
+protected:
+    AddressType(CG_Ctx* c, TypeKind k, Scope* s, String* n, Type* b) : Type(c, k, s, n), fBase(b) {}
+    Type* fBase;
+};
+
+class CG_API PointerType : public AddressType {
+public:
+    static bool isa(Type const* t) { return t && t->kind() == TypeKind::Pointer; }
+    static PointerType* cast(Type* t) { return isa(t) ? static_cast<PointerType*>(t) : nullptr; }
+    void print(std::string& out) const override;
+
+private:
+    friend class ::CG_Ctx;
+    PointerType(CG_Ctx* c, Scope* s, String* n, Type* b) : AddressType(c, TypeKind::Pointer, s, n, b) {}
+};
+
+// Another name for a type.
+class CG_API RenamedType : public Type {
+public:
+    static bool isa(Type const* t) { return t && t->kind() == TypeKind::Renamed; }
+    static RenamedType* cast(Type* t) { return isa(t) ? static_cast<RenamedType*>(t) : nullptr; }
+    Type* renamed() const { return fBase; }
+    void print(std::string& out) const override;
+
+private:
+    friend class ::CG_Ctx;
+    RenamedType(CG_Ctx* c, Scope* s, String* n, Type* b) : Type(c, TypeKind::Renamed, s, n), fBase(b) {}
+    Type* fBase;
+};
+
+// Static and dynamic matrices.  Each dimension has a symbolic size (for a
+// dynamic dimension its upper bound) and a dynamic flag.
+class CG_API MatrixType : public Type {
+public:
+    static bool isa(Type const* t) {
+        return t && (t->kind() == TypeKind::StaticMatrix || t->kind() == TypeKind::DynamicMatrix);
+    }
+    static MatrixType* cast(Type* t) { return isa(t) ? static_cast<MatrixType*>(t) : nullptr; }
+    Type* base() const { return fBase; }
+    unsigned numDimensions() const { return fNumDims; }
+    SymbolicSize* symbolicDimension(unsigned i) const { return fDims[i]; }
+    SymbolicSize* const* symbolicDimensions() const { return fDims; }
+    // The dimension's size when plain (unknown for a symbolic one).
+    Size64 dimension(unsigned i) const;
+    bool isDynamicDimension(unsigned i) const { return fDynamic[i]; }
+    bool isColumnMajor() const { return fColMajor; }
+    bool hasSymbolicDimensions() const;
+    // Product of the sizes: unknown when one is unknown or symbolic.
+    Size64 numElements() const;
+    SymbolicSize* symbolicNumElements() const;
+    void print(std::string& out) const override;
+
+protected:
+    friend class ::CG_Ctx;
+    MatrixType(CG_Ctx* c, TypeKind k, Scope* s, String* n, Type* b, SymbolicSize** d, bool* dyn, unsigned nd,
+               bool colMajor)
+        : Type(c, k, s, n), fBase(b), fDims(d), fDynamic(dyn), fNumDims(nd), fColMajor(colMajor) {}
+    Type* fBase;
+    SymbolicSize** fDims;
+    bool* fDynamic;
+    unsigned fNumDims;
+    bool fColMajor;
+};
+
+class CG_API StaticMatrixType : public MatrixType {
+public:
+    static bool isa(Type const* t) { return t && t->kind() == TypeKind::StaticMatrix; }
+    static StaticMatrixType* cast(Type* t) { return isa(t) ? static_cast<StaticMatrixType*>(t) : nullptr; }
+
+private:
+    friend class ::CG_Ctx;
+    using MatrixType::MatrixType;
+};
+
+class CG_API DynamicMatrixType : public MatrixType {
+public:
+    static bool isa(Type const* t) { return t && t->kind() == TypeKind::DynamicMatrix; }
+    static DynamicMatrixType* cast(Type* t) { return isa(t) ? static_cast<DynamicMatrixType*>(t) : nullptr; }
+    Size64 dimensionUpperBoundSize(unsigned i) const { return dimension(i); }
+    // The element count at the upper bounds.
+    Size64 maxNumberOfElements() const { return numElements(); }
+
+private:
+    friend class ::CG_Ctx;
+    using MatrixType::MatrixType;
+};
+
+// One member of a structure.
+struct CG_API StructMember {
+    String* name;
+    Type* type;
+    bool padding;
+};
+
+enum class StructFlavor : uint8_t { Plain, LoweredComplex, MultiWord };
+
+class CG_API StructType : public Type {
+public:
+    static bool isa(Type const* t) { return t && t->kind() == TypeKind::Struct; }
+    static StructType* cast(Type* t) { return isa(t) ? static_cast<StructType*>(t) : nullptr; }
+    unsigned numMembers() const { return fNum; }
+    StructMember const& member(unsigned i) const { return fMembers[i]; }
+    StructMember const* members() const { return fMembers; }
+    // The member of that name, or -1.
+    int fieldIndex(char const* name) const;
+    String* tag() const { return fTag; }
+    StructFlavor flavor() const { return fFlavor; }
+    void print(std::string& out) const override;
+
+private:
+    friend class ::CG_Ctx;
+    StructType(CG_Ctx* c, Scope* s, String* n, StructMember* m, unsigned num, String* tag, StructFlavor f)
+        : Type(c, TypeKind::Struct, s, n), fMembers(m), fNum(num), fTag(tag), fFlavor(f) {}
+    StructMember* fMembers;
+    unsigned fNum;
+    String* fTag;
+    StructFlavor fFlavor;
+};
+
+class CG_API FunctionType : public Type {
+public:
+    static bool isa(Type const* t) { return t && t->kind() == TypeKind::Function; }
+    static FunctionType* cast(Type* t) { return isa(t) ? static_cast<FunctionType*>(t) : nullptr; }
+    Type* returnType() const { return fReturn; }
+    unsigned numArgs() const { return fNum; }
+    Type* arg(unsigned i) const { return fArgs[i]; }
+    void print(std::string& out) const override;
+
+private:
+    friend class ::CG_Ctx;
+    FunctionType(CG_Ctx* c, Type* ret, Type** args, unsigned n)
+        : Type(c, TypeKind::Function, nullptr, nullptr), fReturn(ret), fArgs(args), fNum(n) {}
+    Type* fReturn;
+    Type** fArgs;
+    unsigned fNum;
 };
 
 }  // namespace CG

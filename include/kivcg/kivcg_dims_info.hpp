@@ -1,0 +1,109 @@
+// One interface over the dimension descriptions the type builder applies:
+// scalars, flat element counts, the host's dimension records, explicit size
+// lists and entries of the host's symbolic dimensions table.
+#pragma once
+
+#include <vector>
+
+#include "host/host_types.h"
+#include "kiv/kiv_export.hpp"
+#include "platform/cg_sizes.hpp"
+
+namespace BVTypeSys {
+class SymbolicDimsTable;
+}
+
+namespace KIVCG {
+
+class KIV_API KIVCGDimsInfo {
+public:
+    KIVCGDimsInfo() = default;
+    KIVCGDimsInfo(KIVCGDimsInfo const&) = default;
+    KIVCGDimsInfo& operator=(KIVCGDimsInfo const&) = default;
+    virtual int getNumDimensions() const;
+    virtual int getDimension(int i) const = 0;
+    virtual bool hasSymbolicDimension() const;
+    virtual BVTypeSys::SymbolicDimsTable const* getSymbolicDimsTable() const;
+    virtual int getSymbolicDimension(int i) const;
+    virtual int getWidth() const;
+    virtual bool isVariable() const;
+    virtual ~KIVCGDimsInfo();
+};
+
+class KIV_API KIVCGScalarDims : public KIVCGDimsInfo {
+public:
+    KIVCGScalarDims() = default;
+    int getDimension(int i) const override;
+};
+
+class KIV_API KIVCGFlatDims : public KIVCGDimsInfo {
+public:
+    explicit KIVCGFlatDims(int width) : fWidth(width) {}
+    int getDimension(int i) const override;
+    int getWidth() const override { return fWidth; }
+
+private:
+    int fWidth;
+};
+
+class KIV_API KIVCGDimsInfoImpl : public KIVCGDimsInfo {
+public:
+    KIVCGDimsInfoImpl(DimsInfo_tag const* dims, bool variable) : fDims(dims), fVariable(variable) {}
+    int getNumDimensions() const override { return fDims->numDims; }
+    int getDimension(int i) const override { return fDims->dims[i]; }
+    int getWidth() const override { return fDims->width; }
+    bool isVariable() const override { return fVariable; }
+
+private:
+    DimsInfo_tag const* fDims;
+    bool fVariable;
+};
+
+// Used inside the type builder only.
+class KIVCGMatrixDims : public KIVCGDimsInfo {
+public:
+    KIVCGMatrixDims(int numDims, int const* sizes, bool variable);
+    int getNumDimensions() const override { return fNumDims; }
+    int getDimension(int i) const override { return fSizes[i]; }
+    int getWidth() const override { return fWidth; }
+    bool isVariable() const override { return fVariable; }
+
+private:
+    int fNumDims;
+    int const* fSizes;
+    int fWidth;
+    bool fVariable;
+};
+
+class KIV_API KIVCGSymbolicDims : public KIVCGDimsInfo {
+public:
+    KIVCGSymbolicDims(BVTypeSys::SymbolicDimsTable const& table, int id, bool variable)
+        : fTable(&table), fId(id), fVariable(variable) {}
+    int getNumDimensions() const override;
+    int getDimension(int i) const override;
+    bool hasSymbolicDimension() const override { return true; }
+    BVTypeSys::SymbolicDimsTable const* getSymbolicDimsTable() const override { return fTable; }
+    int getSymbolicDimension(int i) const override;
+    int getWidth() const override;
+    bool isVariable() const override { return fVariable; }
+
+private:
+    BVTypeSys::SymbolicDimsTable const* fTable;
+    int fId;
+    bool fVariable;
+};
+
+// Turns an entry of the host's symbolic dimensions table into an IR
+// symbolic size.
+class KIV_API SymbolicDim2SymbolicSize {
+public:
+    SymbolicDim2SymbolicSize(CG_Ctx* ctx, BVTypeSys::SymbolicDimsTable const& table) : fCtx(ctx), fTable(&table) {}
+    // The size of dimension id; null when the expression yields none.
+    CG::SymbolicSize* operator()(int id);
+
+private:
+    CG_Ctx* fCtx;
+    BVTypeSys::SymbolicDimsTable const* fTable;
+};
+
+}  // namespace KIVCG

@@ -14,6 +14,10 @@
 #include "host/host_types.h"
 #include "platform/cg_pool.hpp"
 
+namespace CG {
+struct MathModes;
+}
+
 namespace FXP {
 
 class CG_API DataType {
@@ -39,14 +43,31 @@ private:
     fxpDataTypeProp fProp;
 };
 
+// A value of a data type.  Fixed-point values stand for
+// slopeAdjustmentFactor * 2^fixedExponent * stored + bias.
 class CG_API DataValue {
 public:
     static DataValue fromCompact(DataType const& t, void const* bytes);
+    // An unsigned 64-bit integer value.
+    static DataValue fromUint64(uint64_t v);
     DataType dataType() const { return DataType(fProp); }
     fxpDataTypeProp const& prop() const { return fProp; }
     void toCompact(void* bytes) const;
     // The compact bits, zero-extended to 64.
     uint64_t bits() const { return fBits; }
+
+    // The value in another data type.  The stored integer of a fixed-point
+    // result is rounded by the modes' rounding (fxpModeRounding_tag) and, when
+    // out of range, saturated (overflow mode 1) or wrapped modulo 2^word
+    // length (any other overflow mode).  NaN converts to 0; a boolean result
+    // is whether the value is non-zero.
+    DataValue convert(DataType const& to, CG::MathModes const& modes) const;
+    bool isZero() const;
+    // Compares the real values.
+    bool isGreaterThan(DataValue const& other) const;
+    double toDouble() const;
+    // The stored integer of a fixed-point or integer value, sign-extended.
+    int64_t storedInteger() const;
 
 private:
     DataValue(fxpDataTypeProp const& p, uint64_t bits) : fProp(p), fBits(bits) {}

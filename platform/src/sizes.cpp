@@ -20,14 +20,17 @@ int64_t Size64::toInt() const {
     return fRaw;
 }
 
+// A count too large for 64 bits is no count either.
 Size64 Size64::plus(Size64 o) const {
-    if (isUnknown() || o.isUnknown()) return unknown();
-    return Size64(fRaw + o.fRaw);
+    int64_t r;
+    if (isUnknown() || o.isUnknown() || __builtin_add_overflow(fRaw, o.fRaw, &r)) return unknown();
+    return Size64(r);
 }
 
 Size64 Size64::multiply(Size64 o) const {
-    if (isUnknown() || o.isUnknown()) return unknown();
-    return Size64(fRaw * o.fRaw);
+    int64_t r;
+    if (isUnknown() || o.isUnknown() || __builtin_mul_overflow(fRaw, o.fRaw, &r)) return unknown();
+    return Size64(r);
 }
 
 std::string SymbolicSize::toString() const {
@@ -58,8 +61,11 @@ SymbolicSizeRange combineRanges(SymbolicSizeKind k, SymbolicSizeRange a, Symboli
             return {std::fmax(0.0, a.first - b.second), b.first == inf ? 0.0 : std::fmax(0.0, a.second - b.first)};
         case SymbolicSizeKind::Multiply: return {mul(a.first, b.first), mul(a.second, b.second)};
         default: {
-            double lo = b.second == inf ? 0.0 : (b.second == 0 ? inf : std::floor(a.first / b.second));
-            double hi = b.first == 0 ? inf : (a.second == inf ? inf : std::floor(a.second / b.first));
+            // A divisor that is exactly 0 says nothing; otherwise only its
+            // values from 1 up can divide.
+            if (b.second == 0) return {0.0, inf};
+            double lo = b.second == inf ? 0.0 : std::floor(a.first / b.second);
+            double hi = a.second == inf ? inf : std::floor(a.second / std::fmax(b.first, 1.0));
             return {lo, hi};
         }
     }
@@ -83,6 +89,9 @@ SymbolicSize* SymbolicSizeFactory::idSize(char const* name) {
 }
 
 SymbolicSize* SymbolicSizeFactory::idSize(char const* name, double lower, double upper) {
+    if (!(lower <= upper)) client_assertion_failed(kSrc, __LINE__, "lower <= upper");
+    lower = std::fmax(lower, 0.0) + 0.0;  // no negative sizes, and no -0 in the key
+    upper += 0.0;
     String* n = fCtx->internString(name ? name : "");
     char buf[96];
     std::snprintf(buf, sizeof buf, "S@%p;%.17g;%.17g", static_cast<void*>(n), lower, upper);
@@ -95,7 +104,7 @@ SymbolicSize* SymbolicSizeFactory::idSize(char const* name, double lower, double
 }
 
 SymbolicSize* SymbolicSizeFactory::binary(SymbolicSizeKind k, SymbolicSize* a, SymbolicSize* b) {
-    char buf[64];
+    char buf[80];
     std::snprintf(buf, sizeof buf, "S%d;%p;%p", static_cast<int>(k), static_cast<void*>(a), static_cast<void*>(b));
     std::string key = buf;
     if (void* f = fCtx->findInterned(key)) return static_cast<SymbolicSize*>(f);
@@ -109,14 +118,19 @@ namespace {
 bool isPlain(SymbolicSize const* s, int64_t v) {
     return s->isSize64() && s->size64().isKnown() && s->size64().raw() == v;
 }
-bool bothKnown(SymbolicSize const* a, SymbolicSize const* b) {
-    return a->isSize64() && b->isSize64() && a->size64().isKnown() && b->size64().isKnown();
+bool bothPlain(SymbolicSize const* a, SymbolicSize const* b) { return a->isSize64() && b->isSize64(); }
+bool eitherUnknown(SymbolicSize const* a, SymbolicSize const* b) {
+    return a->size64().isUnknown() || b->size64().isUnknown();
+}
+void requireOperands(SymbolicSize const* a, SymbolicSize const* b) {
+    if (!a || !b) client_assertion_failed(kSrc, __LINE__, "a != 0 && b != 0");
 }
 }  // namespace
 
 SymbolicSize* SymbolicSizeFactory::addSize(SymbolicSize* a, SymbolicSize* b, bool simplify) {
+    requireOperands(a, b);
     if (simplify) {
-        if (bothKnown(a, b)) return size64(a->size64().plus(b->size64()));
+        if (bothPlain(a, b)) return size64(a->size64().plus(b->size64()));
         if (isPlain(a, 0)) return b;
         if (isPlain(b, 0)) return a;
     }
@@ -124,17 +138,21 @@ SymbolicSize* SymbolicSizeFactory::addSize(SymbolicSize* a, SymbolicSize* b, boo
 }
 
 SymbolicSize* SymbolicSizeFactory::minusSize(SymbolicSize* a, SymbolicSize* b, bool simplify) {
+    requireOperands(a, b);
     if (simplify) {
-        if (bothKnown(a, b) && a->size64().raw() >= b->size64().raw())
-            return size64(a->size64().raw() - b->size64().raw());
+        if (bothPlain(a, b)) {
+            if (eitherUnknown(a, b)) return size64(Size64::unknown());
+            if (a->size64().raw() >= b->size64().raw()) return size64(a->size64().raw() - b->size64().raw());
+        }
         if (isPlain(b, 0)) return a;
     }
     return binary(SymbolicSizeKind::Minus, a, b);
 }
 
 SymbolicSize* SymbolicSizeFactory::multiplySize(SymbolicSize* a, SymbolicSize* b, bool simplify) {
+    requireOperands(a, b);
     if (simplify) {
-        if (bothKnown(a, b)) return size64(a->size64().multiply(b->size64()));
+        if (bothPlain(a, b)) return size64(a->size64().multiply(b->size64()));
         if (isPlain(a, 1)) return b;
         if (isPlain(b, 1)) return a;
     }
@@ -142,9 +160,14 @@ SymbolicSize* SymbolicSizeFactory::multiplySize(SymbolicSize* a, SymbolicSize* b
 }
 
 SymbolicSize* SymbolicSizeFactory::divisionSize(SymbolicSize* a, SymbolicSize* b, bool simplify) {
+    requireOperands(a, b);
     if (simplify) {
-        if (bothKnown(a, b) && b->size64().raw() != 0 && a->size64().raw() % b->size64().raw() == 0)
-            return size64(a->size64().raw() / b->size64().raw());
+        if (bothPlain(a, b)) {
+            if (eitherUnknown(a, b)) return size64(Size64::unknown());
+            int64_t x = a->size64().raw();
+            int64_t y = b->size64().raw();
+            if (y != 0 && x % y == 0) return size64(x / y);
+        }
         if (isPlain(b, 1)) return a;
     }
     return binary(SymbolicSizeKind::Division, a, b);
@@ -154,7 +177,10 @@ SymbolicSize* SymbolicSizeFactory::divisionSize(SymbolicSize* a, SymbolicSize* b
 
 namespace TypeTools {
 
-SymbolicSizeRange getSymbolicSizeRange(SymbolicSize const* s) { return s->range(); }
+SymbolicSizeRange getSymbolicSizeRange(SymbolicSize const* s) {
+    if (!s) client_assertion_failed(kSrc, __LINE__, "s != 0");
+    return s->range();
+}
 
 }  // namespace TypeTools
 

@@ -1,17 +1,21 @@
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/cg_except.hpp"
 #include "platform/cg_facade.hpp"
 #include "platform/cg_type_api.hpp"
-
-#include <memory>
+#include "platform/fxp_block.hpp"
 
 using namespace CG;
 
 namespace {
 
 char const kSrc[] = "platform\\cg_type_api";
+
+// Containers wider than the target's largest integer are emulated by
+// multi-word structures; beyond this width no container is made.
+int const kMaxContainerBits = 65535;
 
 String* str(CG_Ctx* ctx, char const* s) { return s ? ctx->internString(s) : nullptr; }
 
@@ -28,7 +32,7 @@ namespace CG {
 // ---------------------------------------------------------------- builders
 
 void StructTypeBuilder::addField(char const* name, Type* type, bool padding) {
-    members.push_back(StructMember{ctx->internString(name), type, padding});
+    members.push_back(StructMember{str(ctx, name), need(type, "type != 0"), padding});
 }
 
 StructType* StructTypeBuilder::create(char const* name, char const* tag) {
@@ -79,7 +83,7 @@ void EnumTypeTools::LowerToStorage::createCanonicalConstants(Type* lowered) {
 
 // ---------------------------------------------------------------- factory
 
-TypeFactory::TypeFactory(Scope* scope) : fCtx(scope->context()), fScope(scope) {}
+TypeFactory::TypeFactory(Scope* scope) : fCtx(need(scope, "scope != 0")->context()), fScope(scope) {}
 
 MatrixType* TypeFactory::colMajorVectorType(Type* base, int64_t n, char const* name) {
     Size64 s = Size64::createFromRaw(n);
@@ -160,7 +164,7 @@ Type* replace_base_type(Type* t, Type* base) {
 
 // ---------------------------------------------------------------- C-style functions
 
-CG_Ctx* cg_obj_ctx(Type const* t) { return t->context(); }
+CG_Ctx* cg_obj_ctx(Type const* t) { return need(t, "t != 0")->context(); }
 
 bool cg_type_equals_type(Type const* a, Type const* b) { return a == b; }
 
@@ -168,20 +172,47 @@ bool cg_type_equals_type_ignore_enums(Type const* a, Type const* b) {
     if (a == b) return true;
     if (!a || !b) return false;
     if (EnumType::isa(a) && EnumType::isa(b)) return true;
-    if (a->kind() != b->kind()) return false;
-    // look through the layers for enumerations
+    // Otherwise the two can differ only below a layer they share: the same
+    // kind, name, scope and parameters over elements equal in this sense.
+    if (a->kind() != b->kind() || a->declaredName() != b->declaredName() || a->scope() != b->scope()) return false;
     auto* x = const_cast<Type*>(a);
     auto* y = const_cast<Type*>(b);
     if (MatrixType* m = MatrixType::cast(x)) {
         MatrixType* n = MatrixType::cast(y);
-        return replace_base_type(m, n->base()) == n && cg_type_equals_type_ignore_enums(m->base(), n->base());
+        if (m->numDimensions() != n->numDimensions() || m->isColumnMajor() != n->isColumnMajor()) return false;
+        for (unsigned i = 0; i < m->numDimensions(); ++i)
+            if (m->symbolicDimension(i) != n->symbolicDimension(i) ||
+                m->isDynamicDimension(i) != n->isDynamicDimension(i))
+                return false;
+        return cg_type_equals_type_ignore_enums(m->base(), n->base());
     }
     if (ComplexType::isa(x)) return cg_type_equals_type_ignore_enums(ComplexType::cast(x)->base(), ComplexType::cast(y)->base());
     if (PointerType::isa(x)) return cg_type_equals_type_ignore_enums(PointerType::cast(x)->base(), PointerType::cast(y)->base());
     return false;
 }
 
-bool cg_type_is_named(Type const* t) { return t && t->declaredName() != nullptr; }
+bool cg_type_is_named(Type const* t) {
+    if (!t) return false;
+    if (t->declaredName()) return true;
+    switch (t->kind()) {
+        // the leaves are known by their own names
+        case TypeKind::Boolean:
+        case TypeKind::Char:
+        case TypeKind::Double:
+        case TypeKind::Single:
+        case TypeKind::SignedInt:
+        case TypeKind::UnsignedInt:
+        case TypeKind::QSCInt:
+        case TypeKind::FixedPoint:
+        case TypeKind::Void:
+        case TypeKind::String:
+        case TypeKind::Untyped:
+        case TypeKind::Error: return true;
+        default: return false;
+    }
+}
+
+bool cg_type_is_void(Type const* t) { return t && t->kind() == TypeKind::Void; }
 bool cg_type_is_bool(Type const* t) { return BoolType::isa(t); }
 bool cg_type_is_struct(Type const* t) { return StructType::isa(t); }
 bool cg_type_is_pointer(Type const* t) { return PointerType::isa(t); }
@@ -234,6 +265,24 @@ Type* cg_type_fixed_point_base(Type* t) {
     return f ? f->container() : t;
 }
 
+void cg_type_fixed_point_name_from_properties(char* buf, bool isSigned, int wordLength, double bias, double slope,
+                                              int fixedExponent, bool isScaledDouble) {
+    if (!buf) return;
+    fxpDataTypeProp p{FXP_DT_FIXED, isSigned ? 1 : 0, wordLength, fixedExponent, slope, bias};
+    char name[CG_FXP_NAME_MAX];
+    fxpDataTypeNameCreate(name, sizeof name, nullptr, &p);
+    if (!isScaledDouble) {
+        std::snprintf(buf, CG_FXP_NAME_MAX, "%s", name);
+        return;
+    }
+    // a scaled double has the scaling of its word but no integer form
+    char const* rest = std::strncmp(name, "sfix", 4) == 0 || std::strncmp(name, "ufix", 4) == 0 ? name + 4 : nullptr;
+    if (rest)
+        std::snprintf(buf, CG_FXP_NAME_MAX, "%s%s", isSigned ? "flts" : "fltu", rest);
+    else
+        std::snprintf(buf, CG_FXP_NAME_MAX, "%s%d", isSigned ? "flts" : "fltu", wordLength);
+}
+
 int cg_type_fixed_point_nbits(Type const* t) {
     auto* f = FixptType::cast(const_cast<Type*>(t));
     return f ? f->prop().wordLength : -1;
@@ -249,13 +298,15 @@ bool cg_type_try_2_fxpDtpProp(fxpDataTypeProp* props, Type const* t) {
 Type* fpir_DtProp2ContainerCgType(CG_Ctx* ctx, fxpDataTypeProp const* prop) {
     need(prop, "prop != 0");
     switch (prop->dataTypeMode) {
+        case FXP_DT_SCALED_DOUBLE:
         case FXP_DT_DOUBLE: return cg_ctx_type(ctx, CG_DOUBLE);
         case FXP_DT_SINGLE: return cg_ctx_type(ctx, CG_SINGLE);
         case FXP_DT_BOOLEAN: return cg_ctx_type(ctx, CG_BOOLEAN);
         default: break;
     }
     int wl = prop->wordLength;
-    if (wl < 1) client_assertion_failed(kSrc, __LINE__, "Word lengths from 1 to 64 bits are supported.");
+    if (wl < 1 || wl > kMaxContainerBits)
+        client_assertion_failed(kSrc, __LINE__, "Word lengths from 1 to 65535 bits are supported.");
     int bits = 8;
     while (bits < wl) bits *= 2;
     return ctx->integerType(prop->isSigned != 0, bits, true);
@@ -278,7 +329,7 @@ Type* cg_type_complex_base(Type* t) {
 bool cg_type_is_complex_hi(Type const* t) { return ComplexType::isa(t); }
 
 Type* cg_type_complex_low_create(Type* base, bool) {
-    CG_Ctx* ctx = base->context();
+    CG_Ctx* ctx = need(base, "base != 0")->context();
     StructMember m[2] = {{ctx->internString("re"), base, false}, {ctx->internString("im"), base, false}};
     return ctx->structType(m, 2, nullptr, nullptr, nullptr, StructFlavor::LoweredComplex);
 }
@@ -320,6 +371,7 @@ Type* cg_type_custom_bv_create(CG_Ctx* ctx, char const* name, Scope* scope, int 
 }
 
 MatrixTypeBuilder* cg_type_matrix_create_start(CG_Ctx* ctx, Type* base) {
+    need(base, "base != 0");
     auto* b = new MatrixTypeBuilder;
     b->ctx = ctx;
     b->base = base;
@@ -327,7 +379,7 @@ MatrixTypeBuilder* cg_type_matrix_create_start(CG_Ctx* ctx, Type* base) {
 }
 
 void cg_type_matrix_create_add_symbolic_dimension(MatrixTypeBuilder* b, SymbolicSize* s, bool isDynamic) {
-    b->dims.push_back(s);
+    b->dims.push_back(need(s, "s != 0"));
     b->dynamic.push_back(isDynamic);
 }
 
@@ -335,12 +387,11 @@ void cg_type_matrix_create_set_col_maj(MatrixTypeBuilder* b, bool colMajor) { b-
 void cg_type_matrix_set_dynamic(MatrixTypeBuilder* b) { b->isDynamic = true; }
 
 Type* cg_type_matrix_create_end(MatrixTypeBuilder* b, String* name, Scope* scope) {
+    std::unique_ptr<MatrixTypeBuilder> owned(need(b, "b != 0"));
     std::unique_ptr<bool[]> dyn(new bool[b->dims.size() + 1]);
     for (std::size_t i = 0; i < b->dims.size(); ++i) dyn[i] = b->dynamic[i];
-    Type* t = b->ctx->matrixType(b->base, b->dims.data(), dyn.get(),
-                                 static_cast<unsigned>(b->dims.size()), b->colMajor, b->isDynamic, name, scope);
-    delete b;
-    return t;
+    return b->ctx->matrixType(b->base, b->dims.data(), dyn.get(), static_cast<unsigned>(b->dims.size()), b->colMajor,
+                              b->isDynamic, name, scope);
 }
 
 unsigned cg_type_matrix_ndims(Type const* t) {
@@ -348,17 +399,28 @@ unsigned cg_type_matrix_ndims(Type const* t) {
     return m ? m->numDimensions() : 0;
 }
 
+namespace {
+// The matrix t with a dimension i.
+MatrixType* matrixDim(Type const* t, unsigned i) {
+    MatrixType* m = need(MatrixType::cast(const_cast<Type*>(t)), "CG::MatrixType::isa(t)");
+    if (i >= m->numDimensions()) client_assertion_failed(kSrc, __LINE__, "i < cg_type_matrix_ndims(t)");
+    return m;
+}
+// The structure t with a member i.
+StructType* structMember(Type const* t, unsigned i) {
+    StructType* s = need(StructType::cast(const_cast<Type*>(t)), "CG::StructType::isa(t)");
+    if (i >= s->numMembers()) client_assertion_failed(kSrc, __LINE__, "i < cg_type_struct_nmembers(t)");
+    return s;
+}
+}  // namespace
+
 SymbolicSize* cg_type_matrix_dimension_symbolic_size(Type const* t, unsigned i) {
-    return need(MatrixType::cast(const_cast<Type*>(t)), "CG::MatrixType::isa(t)")->symbolicDimension(i);
+    return matrixDim(t, i)->symbolicDimension(i);
 }
 
-Size64 cg_type_matrix_dimension_size(Type const* t, unsigned i) {
-    return need(MatrixType::cast(const_cast<Type*>(t)), "CG::MatrixType::isa(t)")->dimension(i);
-}
+Size64 cg_type_matrix_dimension_size(Type const* t, unsigned i) { return matrixDim(t, i)->dimension(i); }
 
-bool cg_type_matrix_dimension_is_dynamic(Type const* t, unsigned i) {
-    return need(MatrixType::cast(const_cast<Type*>(t)), "CG::MatrixType::isa(t)")->isDynamicDimension(i);
-}
+bool cg_type_matrix_dimension_is_dynamic(Type const* t, unsigned i) { return matrixDim(t, i)->isDynamicDimension(i); }
 
 bool cg_type_matrix_is_col_maj(Type const* t) {
     return need(MatrixType::cast(const_cast<Type*>(t)), "CG::MatrixType::isa(t)")->isColumnMajor();
@@ -372,31 +434,24 @@ Type* cg_type_matrix_base_type(Type* t) {
 StructTypeBuilder* cg_type_struct_create_start(CG_Ctx* ctx) { return new StructTypeBuilder{ctx, nullptr, {}}; }
 
 void cg_type_struct_create_add_member(StructTypeBuilder* b, String* name, Type* type, bool padding) {
-    b->members.push_back(StructMember{name, type, padding});
+    need(b, "b != 0")->members.push_back(StructMember{name, need(type, "type != 0"), padding});
 }
 
 Type* cg_type_struct_create_end(StructTypeBuilder* b, String* name, Scope* scope, String* tag) {
-    Type* t = b->ctx->structType(b->members.data(), static_cast<unsigned>(b->members.size()), name, scope, tag,
-                                 StructFlavor::Plain);
-    delete b;
-    return t;
+    std::unique_ptr<StructTypeBuilder> owned(need(b, "b != 0"));
+    return b->ctx->structType(b->members.data(), static_cast<unsigned>(b->members.size()), name, scope, tag,
+                              StructFlavor::Plain);
 }
 
 unsigned cg_type_struct_nmembers(Type const* t) {
     return need(StructType::cast(const_cast<Type*>(t)), "CG::StructType::isa(t)")->numMembers();
 }
 
-String* cg_type_struct_member_name_i(Type const* t, unsigned i) {
-    return need(StructType::cast(const_cast<Type*>(t)), "CG::StructType::isa(t)")->member(i).name;
-}
+String* cg_type_struct_member_name_i(Type const* t, unsigned i) { return structMember(t, i)->member(i).name; }
 
-Type* cg_type_struct_member_type_i(Type const* t, unsigned i) {
-    return need(StructType::cast(const_cast<Type*>(t)), "CG::StructType::isa(t)")->member(i).type;
-}
+Type* cg_type_struct_member_type_i(Type const* t, unsigned i) { return structMember(t, i)->member(i).type; }
 
-bool cg_type_struct_member_is_padding_i(Type const* t, unsigned i) {
-    return need(StructType::cast(const_cast<Type*>(t)), "CG::StructType::isa(t)")->member(i).padding;
-}
+bool cg_type_struct_member_is_padding_i(Type const* t, unsigned i) { return structMember(t, i)->member(i).padding; }
 
 String* cg_type_struct_tag(Type const* t) {
     return need(StructType::cast(const_cast<Type*>(t)), "CG::StructType::isa(t)")->tag();

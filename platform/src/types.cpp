@@ -5,6 +5,7 @@
 
 #include "platform/cg_except.hpp"
 #include "platform/cg_ir.hpp"
+#include "platform/cg_type_api.hpp"
 #include "platform/fxp.hpp"
 #include "platform/fxp_block.hpp"
 
@@ -20,7 +21,7 @@ void keyPtr(std::string& k, void const* p) {
 
 void keyNum(std::string& k, double v) {
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%.17g;", v);
+    std::snprintf(buf, sizeof buf, "%.17g;", v + 0.0);  // -0 and 0 are one value
     k += buf;
 }
 
@@ -58,8 +59,8 @@ CG::Type* CG_Ctx::builtinType(int id) {
     CG::Scope* s = fDefaultScope;
     switch (id) {
         case CG::CG_VOID: t = fPool0.make<CG::PlainType>(CG::PlainType(this, K::Void, s, nullptr)); break;
-        case CG::CG_SINGLE: t = fPool0.make<CG::FloatType>(CG::FloatType(this, K::Single, s, nullptr)); break;
-        case CG::CG_DOUBLE: t = fPool0.make<CG::FloatType>(CG::FloatType(this, K::Double, s, nullptr)); break;
+        case CG::CG_SINGLE: t = fPool0.make<CG::SingleType>(CG::SingleType(this, K::Single, s, nullptr)); break;
+        case CG::CG_DOUBLE: t = fPool0.make<CG::DoubleType>(CG::DoubleType(this, K::Double, s, nullptr)); break;
         case CG::CG_INT8: t = integerType(true, 8); break;
         case CG::CG_INT16: t = integerType(true, 16); break;
         case CG::CG_INT32: t = integerType(true, 32); break;
@@ -99,7 +100,8 @@ CG::IntegerType* CG_Ctx::integerType(bool isSigned, int bits, bool container) {
 
 CG::FixptType* CG_Ctx::fixptType(fxpDataTypeProp const& p, CG::String* name, CG::Scope* s) {
     if (!s) s = fDefaultScope;
-    if (p.dataTypeMode != FXP_DT_FIXED) client_assertion_failed(kSrc, __LINE__, "prop.dataTypeMode == FXP_DT_FIXED");
+    if (p.dataTypeMode != FXP_DT_FIXED && p.dataTypeMode != FXP_DT_SCALED_DOUBLE)
+        client_assertion_failed(kSrc, __LINE__, "prop.dataTypeMode == FXP_DT_FIXED");
     FXP::DataType checked(p);  // refuses word lengths outside 1 to 64
     std::string k = baseKey(CG::TypeKind::FixedPoint, name, s);
     keyInt(k, p.isSigned ? 1 : 0);
@@ -116,6 +118,7 @@ CG::FixptType* CG_Ctx::fixptType(fxpDataTypeProp const& p, CG::String* name, CG:
 }
 
 CG::ComplexType* CG_Ctx::complexType(CG::Type* base, CG::String* name, CG::Scope* s) {
+    if (!base) client_assertion_failed(kSrc, __LINE__, "base != 0");
     if (!s) s = fDefaultScope;
     std::string k = baseKey(CG::TypeKind::Complex, name, s);
     keyPtr(k, base);
@@ -123,6 +126,7 @@ CG::ComplexType* CG_Ctx::complexType(CG::Type* base, CG::String* name, CG::Scope
 }
 
 CG::PointerType* CG_Ctx::pointerType(CG::Type* base, CG::String* name, CG::Scope* s) {
+    if (!base) client_assertion_failed(kSrc, __LINE__, "base != 0");
     if (!s) s = fDefaultScope;
     std::string k = baseKey(CG::TypeKind::Pointer, name, s);
     keyPtr(k, base);
@@ -130,6 +134,7 @@ CG::PointerType* CG_Ctx::pointerType(CG::Type* base, CG::String* name, CG::Scope
 }
 
 CG::RenamedType* CG_Ctx::renamedType(CG::Type* base, CG::String* name, CG::Scope* s) {
+    if (!base) client_assertion_failed(kSrc, __LINE__, "base != 0");
     if (!s) s = fDefaultScope;
     std::string k = baseKey(CG::TypeKind::Renamed, name, s);
     keyPtr(k, base);
@@ -138,6 +143,9 @@ CG::RenamedType* CG_Ctx::renamedType(CG::Type* base, CG::String* name, CG::Scope
 
 CG::MatrixType* CG_Ctx::matrixType(CG::Type* base, CG::SymbolicSize* const* dims, bool const* dynamicDims,
                                    unsigned n, bool colMajor, bool dynamic, CG::String* name, CG::Scope* s) {
+    if (!base) client_assertion_failed(kSrc, __LINE__, "base != 0");
+    for (unsigned i = 0; i < n; ++i)
+        if (!dims || !dims[i]) client_assertion_failed(kSrc, __LINE__, "dims[i] != 0");
     if (!s) s = fDefaultScope;
     CG::TypeKind kind = dynamic ? CG::TypeKind::DynamicMatrix : CG::TypeKind::StaticMatrix;
     std::string k = baseKey(kind, name, s);
@@ -288,11 +296,44 @@ Size64 MatrixType::numElements() const {
     return n;
 }
 
+Size64* StaticMatrixType::dimensions(MemPool& pool) const {
+    Size64* d = pool.allocArray<Size64>(fNumDims);
+    for (unsigned i = 0; i < fNumDims; ++i) d[i] = dimension(i);
+    return d;
+}
+
+Size64* DynamicMatrixType::upperBoundDimensions(MemPool& pool) const {
+    Size64* d = pool.allocArray<Size64>(fNumDims);
+    for (unsigned i = 0; i < fNumDims; ++i) d[i] = dimensionUpperBoundSize(i);
+    return d;
+}
+
 SymbolicSize* MatrixType::symbolicNumElements() const {
     SymbolicSizeFactory f(fCtx);
     SymbolicSize* n = f.size64(1);
     for (unsigned i = 0; i < fNumDims; ++i) n = f.multiplySize(n, fDims[i], true);
     return n;
+}
+
+unsigned AggregateType::numFields() const { return static_cast<StructType const*>(this)->numMembers(); }
+
+int AggregateType::fieldIndex(String const* name) const {
+    auto const* s = static_cast<StructType const*>(this);
+    for (unsigned i = 0; i < s->numMembers(); ++i)
+        if (s->member(i).name && cg_strcmp(s->member(i).name, name) == 0) return static_cast<int>(i);
+    return -1;
+}
+
+String* AggregateType::fieldName(unsigned i) const {
+    auto const* s = static_cast<StructType const*>(this);
+    if (i >= s->numMembers()) client_assertion_failed(kSrc, __LINE__, "i < numFields()");
+    return s->member(i).name;
+}
+
+Type* AggregateType::fieldType(unsigned i) const {
+    auto const* s = static_cast<StructType const*>(this);
+    if (i >= s->numMembers()) client_assertion_failed(kSrc, __LINE__, "i < numFields()");
+    return s->member(i).type;
 }
 
 int StructType::fieldIndex(char const* name) const {
@@ -449,7 +490,9 @@ bool sameLeaf(Type const* a, Type const* b) {
                    p.slopeAdjustmentFactor == q.slopeAdjustmentFactor && p.bias == q.bias;
         }
         case TypeKind::Unknown:
-            return static_cast<UnknownType const*>(a)->customId() == static_cast<UnknownType const*>(b)->customId();
+            // known only by name: the name is the type, whether names count or not
+            return static_cast<UnknownType const*>(a)->customId() == static_cast<UnknownType const*>(b)->customId() &&
+                   cg_strcmp(a->declaredName(), b->declaredName()) == 0;
         default: return true;
     }
 }
@@ -528,8 +571,11 @@ bool typesStructurallyEqual(Type const* a, Type const* b, bool names) { return s
 // ---------------------------------------------------------------- copies
 
 Type* Type::copy(CG_Ctx* ctx, Scope* scope, String* name, void*, void*) const {
-    CG_Ctx* c = ctx ? ctx : fCtx;
+    if (ctx && ctx != fCtx) client_assertion_failed(kSrc, __LINE__, "ctx == 0 || ctx == context()");
+    if (scope && scope->context() != fCtx) client_assertion_failed(kSrc, __LINE__, "scope->context() == context()");
+    CG_Ctx* c = fCtx;
     auto* self = const_cast<Type*>(this);
+    if (!name) name = fDeclName;
     switch (fKind) {
         case TypeKind::FixedPoint: return c->fixptType(static_cast<FixptType const*>(this)->prop(), name, scope);
         case TypeKind::Complex: return c->complexType(ComplexType::cast(self)->base(), name, scope);
@@ -551,11 +597,13 @@ Type* Type::copy(CG_Ctx* ctx, Scope* scope, String* name, void*, void*) const {
         }
         case TypeKind::Enum: {
             EnumType* e = EnumType::cast(self);
-            return c->enumType(e->elements(), e->numElements(), e->baseType(), e->defaultElement(), e->addPrefix(),
-                               name, scope);
+            EnumType* r = c->enumType(e->elements(), e->numElements(), e->baseType(), e->defaultElement(),
+                                      e->addPrefix(), name, scope);
+            if (e->isCEnum()) EnumTypeTools::markCEnum(r);
+            return r;
         }
         case TypeKind::Unknown:
-            return c->unknownType(name ? name : fDeclName, scope, static_cast<UnknownType const*>(this)->customId());
+            return c->unknownType(name, scope, static_cast<UnknownType const*>(this)->customId());
         default:
             // builtin leaves exist once per context
             return self;

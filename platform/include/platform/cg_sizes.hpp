@@ -17,8 +17,9 @@ public:
     // A known count; a negative one fails "!isLessThanZero(aSize)".
     explicit Size64(int64_t n);
     static Size64 unknown() { return Size64(Raw{}, kUnknownRaw); }
-    // Takes the raw 64-bit value as it is, -1 meaning unknown.
-    static Size64 createFromRaw(int64_t raw) { return Size64(Raw{}, raw); }
+    // Takes the raw 64-bit value as it is, -1 meaning unknown; any other
+    // negative raw value is no count either and is taken as unknown.
+    static Size64 createFromRaw(int64_t raw) { return Size64(Raw{}, raw < 0 ? kUnknownRaw : raw); }
 
     bool isUnknown() const { return fRaw == kUnknownRaw; }
     bool isKnown() const { return !isUnknown(); }
@@ -27,7 +28,7 @@ public:
     int64_t toInt() const;
     std::size_t toSizeT() const { return static_cast<std::size_t>(toInt()); }
 
-    // Unknown as soon as one operand is.
+    // Unknown as soon as one operand is, or when the result does not fit.
     Size64 plus(Size64 o) const;
     Size64 multiply(Size64 o) const;
 
@@ -67,7 +68,7 @@ public:
     SymbolicSizeRange range() const { return {fLower, fUpper}; }
     SymbolicSize* left() const { return fLeft; }
     SymbolicSize* right() const { return fRight; }
-    // The printed form: 3, ?, N, (N + 2), (N * M) / 2 ...
+    // The printed form: 3, ?, N, (N + 2), ((N * M) / 2) ...
     std::string toString() const;
 
 private:
@@ -88,11 +89,15 @@ public:
     explicit SymbolicSizeFactory(CG_Ctx* ctx) : fCtx(ctx) {}
     SymbolicSize* size64(Size64 s);
     SymbolicSize* size64(int64_t n) { return size64(Size64(n)); }
-    // A named size, unbounded above (range 0 to +inf) or with a range.
+    // A named size, unbounded above (range 0 to +inf) or with a range.  A
+    // size is never negative, so a negative lower bound counts as 0; a lower
+    // bound above the upper one fails "lower <= upper".
     SymbolicSize* idSize(char const* name);
     SymbolicSize* idSize(char const* name, double lower, double upper);
-    // With simplify, plain operands fold into a plain size and the neutral
-    // operands (0 for sums, 1 for products and quotients) drop out.
+    // With simplify, plain operands fold into a plain size (unknown when one
+    // of them is; a difference only when it is not negative, a quotient only
+    // when it is exact) and the neutral operands (0 for sums and differences,
+    // 1 for products and quotients) drop out.  Null operands are refused.
     SymbolicSize* addSize(SymbolicSize* a, SymbolicSize* b, bool simplify);
     SymbolicSize* minusSize(SymbolicSize* a, SymbolicSize* b, bool simplify);
     SymbolicSize* multiplySize(SymbolicSize* a, SymbolicSize* b, bool simplify);

@@ -42,6 +42,8 @@ public:
     void addElement(EnumTypeElement const* e) { fElements.push_back(*e); }
     // The enumerated type; null when the base type is not an integer type.
     Type* create();
+    // The scratch pool the elements were made in.
+    MemPool* pool() const { return fPool; }
 
 private:
     CG_Ctx* fCtx;
@@ -70,6 +72,7 @@ public:
         Type* lower();
         // The named constants of the elements, declared in the type's scope.
         void createCanonicalConstants(Type* lowered);
+        MemPool* pool() const { return fPool; }
 
     private:
         EnumType* fType;
@@ -140,10 +143,15 @@ CG_API CG_Ctx* cg_obj_ctx(CG::Type const* t);
 
 // Identity of uniqued types.
 CG_API bool cg_type_equals_type(CG::Type const* a, CG::Type const* b);
-// The same, except that two enumerated types count as equal.
+// The same, except that two enumerated types count as equal, also under
+// the same matrix, complex and pointer layers.
 CG_API bool cg_type_equals_type_ignore_enums(CG::Type const* a, CG::Type const* b);
 
+// A type with a declared name, or a leaf known by its own name (the
+// boolean, char, integer, floating, fixed-point, void, string, untyped and
+// error types).
 CG_API bool cg_type_is_named(CG::Type const* t);
+CG_API bool cg_type_is_void(CG::Type const* t);
 CG_API bool cg_type_is_bool(CG::Type const* t);
 CG_API bool cg_type_is_struct(CG::Type const* t);
 CG_API bool cg_type_is_pointer(CG::Type const* t);
@@ -167,10 +175,16 @@ CG_API CG::Type* cg_type_fixed_point_from_params(CG_Ctx* ctx, CG::String* name, 
                                                  FXP::DataType const* params);
 CG_API CG::Type* cg_type_fixed_point_base(CG::Type* t);
 CG_API int cg_type_fixed_point_nbits(CG::Type const* t);
+// The name of the fixed-point type of these properties, as the type prints,
+// into buf, which holds at least CG_FXP_NAME_MAX characters.
+constexpr int CG_FXP_NAME_MAX = 128;
+CG_API void cg_type_fixed_point_name_from_properties(char* buf, bool isSigned, int wordLength, double bias,
+                                                     double slope, int fixedExponent, bool isScaledDouble);
 // Fills props from a quasi-numeric type; false (props untouched) otherwise.
 CG_API bool cg_type_try_2_fxpDtpProp(fxpDataTypeProp* props, CG::Type const* t);
 // The integer container of the properties' word (or the floating or
-// boolean type they describe).
+// boolean type they describe): 8, 16, 32, 64 bits and on by doubling, so
+// that a word wider than 64 bits gets a container for multi-word emulation.
 CG_API CG::Type* fpir_DtProp2ContainerCgType(CG_Ctx* ctx, fxpDataTypeProp const* prop);
 CG_API bool cg_type_is_multi_word_emul_type(CG::Type const* t);
 

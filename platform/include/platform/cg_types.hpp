@@ -77,10 +77,12 @@ public:
     // Identity: types are uniqued.
     bool equals(Type const* other) const { return this == other; }
     // Structural comparison: same kind and parameters, layer by layer; the
-    // declared names count only when compareNames is set.
+    // declared names count only when compareNames is set, except the name of
+    // an unknown type, which is all the IR knows of it.  Scopes never count.
     bool equals(Type const* other, int, int, int compareNames, int, int, int) const;
-    // The same type in another scope (and context, when given), with an
-    // optional name.
+    // The same type in another scope, with another name when one is given
+    // (otherwise the declared name is kept).  A context other than the
+    // type's own fails: the parts of a type live in its context.
     Type* copy(CG_Ctx* ctx, Scope* scope, String* name, void* flags1, void* flags2) const;
 
     virtual void print(std::string& out) const = 0;
@@ -166,9 +168,29 @@ public:
     bool isDouble() const { return fKind == TypeKind::Double; }
     void print(std::string& out) const override;
 
-private:
+protected:
     friend class ::CG_Ctx;
     using QuasiNumericType::QuasiNumericType;
+};
+
+class CG_API DoubleType : public FloatType {
+public:
+    static bool isa(Type const* t) { return t && t->kind() == TypeKind::Double; }
+    static DoubleType* cast(Type* t) { return isa(t) ? static_cast<DoubleType*>(t) : nullptr; }
+
+private:
+    friend class ::CG_Ctx;
+    using FloatType::FloatType;
+};
+
+class CG_API SingleType : public FloatType {
+public:
+    static bool isa(Type const* t) { return t && t->kind() == TypeKind::Single; }
+    static SingleType* cast(Type* t) { return isa(t) ? static_cast<SingleType*>(t) : nullptr; }
+
+private:
+    friend class ::CG_Ctx;
+    using FloatType::FloatType;
 };
 
 // A fixed-point type: a word of wordLength bits with slope and bias.
@@ -220,6 +242,7 @@ public:
     static EnumType* cast(Type* t) { return isa(t) ? static_cast<EnumType*>(t) : nullptr; }
     unsigned numElements() const { return fNum; }
     EnumTypeElement const& element(unsigned i) const { return fElements[i]; }
+    int elementValue(unsigned i) const { return fElements[i].value(); }
     EnumTypeElement const* elements() const { return fElements; }
     // The storage integer type; null for a plain enumeration.
     IntegerType* baseType() const { return fBase; }
@@ -362,6 +385,9 @@ class CG_API StaticMatrixType : public MatrixType {
 public:
     static bool isa(Type const* t) { return t && t->kind() == TypeKind::StaticMatrix; }
     static StaticMatrixType* cast(Type* t) { return isa(t) ? static_cast<StaticMatrixType*>(t) : nullptr; }
+    // The sizes, an array of numDimensions() in the pool (the caller gives
+    // it back with freeArray); a symbolic dimension is unknown there.
+    Size64* dimensions(MemPool& pool) const;
 
 private:
     friend class ::CG_Ctx;
@@ -375,6 +401,10 @@ public:
     Size64 dimensionUpperBoundSize(unsigned i) const { return dimension(i); }
     // The element count at the upper bounds.
     Size64 maxNumberOfElements() const { return numElements(); }
+    // The upper bounds, an array of numDimensions() in the pool (the caller
+    // gives it back with freeArray), and the per-dimension dynamic flags.
+    Size64* upperBoundDimensions(MemPool& pool) const;
+    bool const* isDynamicDimensions() const { return fDynamic; }
 
 private:
     friend class ::CG_Ctx;
@@ -390,7 +420,22 @@ struct CG_API StructMember {
 
 enum class StructFlavor : uint8_t { Plain, LoweredComplex, MultiWord };
 
-class CG_API StructType : public Type {
+// A type with named fields.  Structures are the only aggregates.
+class CG_API AggregateType : public Type {
+public:
+    static bool isa(Type const* t) { return t && t->kind() == TypeKind::Struct; }
+    static AggregateType* cast(Type* t) { return isa(t) ? static_cast<AggregateType*>(t) : nullptr; }
+    unsigned numFields() const;
+    // The field of that name, or -1.
+    int fieldIndex(String const* name) const;
+    String* fieldName(unsigned i) const;
+    Type* fieldType(unsigned i) const;
+
+protected:
+    using Type::Type;
+};
+
+class CG_API StructType : public AggregateType {
 public:
     static bool isa(Type const* t) { return t && t->kind() == TypeKind::Struct; }
     static StructType* cast(Type* t) { return isa(t) ? static_cast<StructType*>(t) : nullptr; }
@@ -406,7 +451,7 @@ public:
 private:
     friend class ::CG_Ctx;
     StructType(CG_Ctx* c, Scope* s, String* n, StructMember* m, unsigned num, String* tag, StructFlavor f)
-        : Type(c, TypeKind::Struct, s, n), fMembers(m), fNum(num), fTag(tag), fFlavor(f) {}
+        : AggregateType(c, TypeKind::Struct, s, n), fMembers(m), fNum(num), fTag(tag), fFlavor(f) {}
     StructMember* fMembers;
     unsigned fNum;
     String* fTag;

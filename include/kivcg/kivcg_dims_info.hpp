@@ -7,6 +7,7 @@
 
 #include "host/host_types.h"
 #include "kiv/kiv_export.hpp"
+#include "platform/cg_except.hpp"
 #include "platform/cg_sizes.hpp"
 
 namespace BVTypeSys {
@@ -49,9 +50,10 @@ private:
 class KIV_API KIVCGDimsInfoImpl : public KIVCGDimsInfo {
 public:
     KIVCGDimsInfoImpl(DimsInfo_tag const* dims, bool variable) : fDims(dims), fVariable(variable) {}
-    int getNumDimensions() const override { return fDims->numDims; }
-    int getDimension(int i) const override { return fDims->dims[i]; }
-    int getWidth() const override { return fDims->width; }
+    // A null record is refused by these queries rather than read.
+    int getNumDimensions() const override;
+    int getDimension(int i) const override;
+    int getWidth() const override;
     bool isVariable() const override { return fVariable; }
 
 private:
@@ -59,16 +61,28 @@ private:
     bool fVariable;
 };
 
-// Used inside the type builder only.
+// Used inside the type builder only: not exported, so it is defined here in
+// full.  The width is the product of the first numDims sizes, 1 when numDims
+// is below 1.
 class KIVCGMatrixDims : public KIVCGDimsInfo {
 public:
-    KIVCGMatrixDims(int numDims, int const* sizes, bool variable);
+    KIVCGMatrixDims(int numDims, int const* sizes, bool variable)
+        : fNumDims(numDims), fSizes(sizes), fWidth(1), fVariable(variable) {
+        if (numDims > 0 && !sizes) client_assertion_failed(kDimsInfoSource, __LINE__, "sizes != nullptr");
+        for (int i = 0; i < numDims; ++i)
+            if (__builtin_mul_overflow(fWidth, sizes[i], &fWidth))
+                client_assertion_failed(kDimsInfoSource, __LINE__, "!widthOverflows");
+    }
     int getNumDimensions() const override { return fNumDims; }
-    int getDimension(int i) const override { return fSizes[i]; }
+    int getDimension(int i) const override {
+        if (!fSizes) client_assertion_failed(kDimsInfoSource, __LINE__, "fSizes != nullptr");
+        return fSizes[i];
+    }
     int getWidth() const override { return fWidth; }
     bool isVariable() const override { return fVariable; }
 
 private:
+    static constexpr char const kDimsInfoSource[] = "utils\\kivcg_type";
     int fNumDims;
     int const* fSizes;
     int fWidth;

@@ -25,6 +25,23 @@ fxpDataTypeProp makeProp(int mode, bool isSigned, int wl) {
 
 bool isFixed(fxpDataTypeProp const& p) { return p.dataTypeMode == FXP_DT_FIXED; }
 
+double doubleOf(uint64_t bits) {
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
+uint64_t bitsOf(double d) {
+    uint64_t b;
+    std::memcpy(&b, &d, sizeof b);
+    return b;
+}
+
+long double scaled(fxpDataTypeProp const& p, long double stored) {
+    return std::ldexp(stored * static_cast<long double>(p.slopeAdjustmentFactor), p.fixedExponent) +
+           static_cast<long double>(p.bias);
+}
+
 // The stored integer of a fixed-point value, sign- or zero-extended.
 long double storedOf(fxpDataTypeProp const& p, uint64_t bits) {
     int wl = p.wordLength;
@@ -38,11 +55,8 @@ long double storedOf(fxpDataTypeProp const& p, uint64_t bits) {
 // The real value a stored value stands for.
 long double realOf(fxpDataTypeProp const& p, uint64_t bits) {
     switch (p.dataTypeMode) {
-        case FXP_DT_DOUBLE: {
-            double d;
-            std::memcpy(&d, &bits, sizeof d);
-            return d;
-        }
+        case FXP_DT_DOUBLE: return doubleOf(bits);
+        case FXP_DT_SCALED_DOUBLE: return scaled(p, doubleOf(bits));
         case FXP_DT_SINGLE: {
             float f;
             uint32_t b = static_cast<uint32_t>(bits);
@@ -50,10 +64,7 @@ long double realOf(fxpDataTypeProp const& p, uint64_t bits) {
             return f;
         }
         case FXP_DT_BOOLEAN: return bits ? 1.0L : 0.0L;
-        default:
-            return std::ldexp(storedOf(p, bits) * static_cast<long double>(p.slopeAdjustmentFactor),
-                              p.fixedExponent) +
-                   static_cast<long double>(p.bias);
+        default: return scaled(p, storedOf(p, bits));
     }
 }
 
@@ -109,6 +120,7 @@ DataType DataType::intT(bool isSigned, int bits) { return DataType(makeProp(FXP_
 
 int DataType::compactBytes() const {
     switch (fProp.dataTypeMode) {
+        case FXP_DT_SCALED_DOUBLE:
         case FXP_DT_DOUBLE: return 8;
         case FXP_DT_SINGLE: return 4;
         case FXP_DT_BOOLEAN: return 1;
@@ -116,6 +128,17 @@ int DataType::compactBytes() const {
     }
     int wl = fProp.wordLength;
     return wl <= 8 ? 1 : wl <= 16 ? 2 : wl <= 32 ? 4 : 8;
+}
+
+bool DataType::canRepresentZero() const {
+    if (fProp.dataTypeMode != FXP_DT_FIXED || fProp.bias == 0) return true;  // a scaled double stores any fraction
+    long double q = std::ldexp(-static_cast<long double>(fProp.bias) / fProp.slopeAdjustmentFactor,
+                               -fProp.fixedExponent);
+    if (q != std::floor(q)) return false;
+    long double span = std::ldexp(1.0L, fProp.wordLength);
+    long double lo = fProp.isSigned ? -span / 2 : 0;
+    long double hi = fProp.isSigned ? span / 2 - 1 : span - 1;
+    return q >= lo && q <= hi;
 }
 
 DataValue DataValue::fromCompact(DataType const& t, void const* bytes) {
@@ -146,11 +169,13 @@ DataValue DataValue::convert(DataType const& to, CG::MathModes const& modes) con
     long double x = realOf(fProp, fBits);
     switch (q.dataTypeMode) {
         case FXP_DT_BOOLEAN: return DataValue(q, x != 0 && !std::isnan(x) ? 1 : 0);
-        case FXP_DT_DOUBLE: {
-            double d = static_cast<double>(x);
-            uint64_t b;
-            std::memcpy(&b, &d, sizeof b);
-            return DataValue(q, b);
+        case FXP_DT_DOUBLE: return DataValue(q, bitsOf(static_cast<double>(x)));
+        case FXP_DT_SCALED_DOUBLE: {
+            // the stored value keeps the fraction: no rounding, no overflow
+            long double stored = std::ldexp((x - static_cast<long double>(q.bias)) /
+                                                static_cast<long double>(q.slopeAdjustmentFactor),
+                                            -q.fixedExponent);
+            return DataValue(q, bitsOf(static_cast<double>(stored)));
         }
         case FXP_DT_SINGLE: {
             float f = static_cast<float>(x);

@@ -110,4 +110,28 @@ TEST(FxpConvert, SixtyFourBitValuesStayExact) {
     EXPECT_FALSE(FXP::DataValue::fromUint64(uint64_t(INT32_MAX)).isGreaterThan(indexMax));
 }
 
+TEST(FxpConvert, ScaledDoublesKeepTheFraction) {
+    fxpDataTypeProp sd = fixed(true, 16, -2);
+    sd.dataTypeMode = FXP_DT_SCALED_DOUBLE;
+    FXP::DataType t(sd);
+    EXPECT_EQ(t.compactBytes(), 8);
+    FXP::DataValue v = fromDouble(1.3).convert(t, modes(FXP_ROUND_FLOOR, CG::OverflowMode::Wrap));
+    double stored;
+    v.toCompact(&stored);
+    EXPECT_DOUBLE_EQ(stored, 5.2);
+    EXPECT_DOUBLE_EQ(v.toDouble(), 1.3);
+}
+
+TEST(FxpDataType, ZeroIsRepresentableWhenTheBiasIsAStoredValue) {
+    struct {
+        fxpDataTypeProp p;
+        bool zero;
+    } const cases[] = {
+        {fixed(true, 16, -3), true},          {fixed(false, 8, 0, 0.5, 10), false},
+        {fixed(true, 8, 0, 0.5, 10), true},   {fixed(true, 8, 0, 1.0, 0.25), false},
+        {fixed(true, 8, 0, 1.0, 200), false}, {FXP::DataType::doubleT().prop(), true},
+    };
+    for (auto const& c : cases) EXPECT_EQ(FXP::DataType(c.p).canRepresentZero(), c.zero) << c.p.bias;
+}
+
 }  // namespace

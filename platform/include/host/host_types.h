@@ -30,10 +30,11 @@ typedef enum fxpModeOverflow_tag {
 
 /* How an fxpDataTypeProp is to be read. */
 typedef enum fxpDataTypeMode_tag {
-    FXP_DT_FIXED = 0,   /* two's complement word with slope and bias scaling */
-    FXP_DT_SINGLE = 1,  /* IEEE single */
-    FXP_DT_DOUBLE = 2,  /* IEEE double */
-    FXP_DT_BOOLEAN = 3  /* one byte, 0 or 1 */
+    FXP_DT_FIXED = 0,         /* two's complement word with slope and bias scaling */
+    FXP_DT_SCALED_DOUBLE = 1, /* a double holding the stored value of a scaled word, unrounded */
+    FXP_DT_SINGLE = 2,        /* IEEE single */
+    FXP_DT_DOUBLE = 3,        /* IEEE double */
+    FXP_DT_BOOLEAN = 4        /* one byte, 0 or 1 */
 } fxpDataTypeMode_tag;
 
 /* The host's record of a numeric data type.  A fixed-point value v stands

@@ -38,6 +38,10 @@ public:
     bool isBoolean() const { return fProp.dataTypeMode == FXP_DT_BOOLEAN; }
     // Bytes of the compact layout.
     int compactBytes() const;
+    // Whether some stored integer stands for exactly 0 (a bias that is no
+    // multiple of the scaling, or lies beyond the word, makes zero
+    // unrepresentable).
+    bool canRepresentZero() const;
 
 private:
     fxpDataTypeProp fProp;

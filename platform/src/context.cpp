@@ -50,7 +50,17 @@ CG::String* CG_Ctx::internString(char const* text) {
     return s;
 }
 
-CG::Scope* CG_Ctx::createScope(CG::Scope* parent) { return fPool0.make<CG::Scope>(CG::Scope(this, parent)); }
+CG::Scope* CG_Ctx::createScope(CG::Scope* parent) {
+    auto* s = fPool0.make<CG::Scope>(CG::Scope(this, parent));
+    if (parent) {
+        if (parent->fLastChild)
+            parent->fLastChild->fNextSibling = s;
+        else
+            parent->fFirstChild = s;
+        parent->fLastChild = s;
+    }
+    return s;
+}
 
 CG::Cfg* CG_Ctx::createCfg(CG::Fcn* fcn) {
     auto* g = fPool0.make<CG::Cfg>(CG::Cfg(this, fcn));
@@ -153,6 +163,10 @@ void cg_fcn_create_end(Fcn* fcn, bool withBody) {
     fcn->fOpen = false;
     if (withBody) fcn->fCfg = fcn->context()->createCfg(fcn);
 }
+
+Scope* cg_fcn_local_scope(Fcn const* fcn) { return fcn->fcnScope(); }
+
+void cg_var_set_type(Var* v, Type* t) { v->fType = t; }
 
 bool cg_const_is_function(Const const* c) { return Fcn::isa(c); }
 Const* cg_const(Symbol const* s) { return s ? s->constant() : nullptr; }

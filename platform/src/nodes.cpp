@@ -90,6 +90,7 @@ Expr** NodeFactory::ports(unsigned n) { return n ? fCtx->pool0().allocArray<Expr
 
 ConstExpr* NodeFactory::constExpr(Const* c) { return make<ConstExpr>(fCfg, c); }
 VarExpr* NodeFactory::varExpr(Var* v) { return make<VarExpr>(fCfg, v, v->type()); }
+SizeofExpr* NodeFactory::sizeofExpr(Type* arg, Type* t) { return make<SizeofExpr>(fCfg, arg, t); }
 
 Expr* NodeFactory::opExpr(OP op, Expr* const* in, unsigned n, Type* t) {
     Expr* e = make<Expr>(op, fCfg, t, ports(n), n);
@@ -115,6 +116,8 @@ Expr* NodeFactory::cloneExpr(Expr* e) {
         c = constExpr(k->constant());
     } else if (auto* v = VarExpr::cast(e)) {
         c = varExpr(v->var());
+    } else if (auto* z = SizeofExpr::cast(e)) {
+        c = sizeofExpr(z->typeArg(), z->type());
     } else {
         if (e->isStmt()) client_assertion_failed(kSrc, __LINE__, "Expr::isa(e)");
         c = make<Expr>(e->op(), fCfg, e->type(), ports(e->numInData()), e->numInData());

@@ -41,6 +41,7 @@ char const* opName(OP op) {
         case DEREF: return "deref";
         case CAST: return "cast";
         case MEMBER_REF: return "memberRef";
+        case SIZEOF: return "sizeof";
         case REINTERPRET_CAST: return "reinterpretCast";
         case CHECK: return "check";
         case EXPR_STMT: return "exprStmt";
@@ -64,6 +65,7 @@ char const* opName(OP op) {
         case RESHAPE: return "reshape";
         case RESHAPE_REF: return "reshapeRef";
         case MATRIX_CAT: return "matrixCat";
+        case MATRIX_NUMEL: return "numel";
         case CONST: return "const";
         case VAR: return "var";
         case MATRIX_VAL: return "matrixVal";

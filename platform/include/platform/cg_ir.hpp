@@ -50,11 +50,22 @@ struct MathModes {
 
 // ---------------------------------------------------------------- constants
 
-enum class ConstKind : uint8_t { QuasiNumeric, String, Function };
+enum class ConstKind : uint8_t { QuasiNumeric, String, Function, Enum, Zero, Null, Complex, Matrix };
 
 class CG_API Const : public CG_Obj {
 public:
+    // Selects how the IR treats a constant when it folds and emits it; the
+    // construction interface always passes (1, 0).
+    struct Predicate {
+        uint32_t first = 1;
+        uint32_t second = 0;
+        Predicate() = default;
+        Predicate(uint32_t a, uint32_t b) : first(a), second(b) {}
+    };
+
     ConstKind constKind() const { return fConstKind; }
+    Predicate predicate() const { return fPredicate; }
+    void setPredicate(Predicate p) { fPredicate = p; }
     Type* type() const { return fType; }
     String* name() const { return fName; }
     Scope* scope() const { return fScope; }
@@ -68,6 +79,7 @@ protected:
     Type* fType;
     String* fName;
     Scope* fScope;
+    Predicate fPredicate;
 };
 
 // A numeric, boolean or character literal.  The value is kept in the compact
@@ -101,12 +113,16 @@ public:
 
 private:
     friend class Scope;
+    friend void cg_var_set_type(Var* v, Type* t);
     Var(String* n, Type* t, Scope* s, VarKind k) : fName(n), fType(t), fScope(s), fKind(k) {}
     String* fName;
     Type* fType;
     Scope* fScope;
     VarKind fKind;
 };
+
+// Gives a variable another type; expressions already made of it keep theirs.
+CG_API void cg_var_set_type(Var* v, Type* t);
 
 // ---------------------------------------------------------------- scopes
 
@@ -131,12 +147,14 @@ private:
 };
 
 // A scope of types, constants, variables and functions.  Symbols are kept in
-// the order they were added.
+// the order they were added; nested scopes too, as a list of children.
 class CG_API Scope : public CG_Obj {
 public:
     CG_Ctx* context() const { return fCtx; }
     Scope* parent() const { return fParent; }
     Symbol* firstSymbol() const { return fFirst; }
+    Scope* firstChild() const { return fFirstChild; }
+    Scope* nextSibling() const { return fNextSibling; }
 
     Symbol* addConst(Const* c);
     Symbol* addType(String* name, Type* t);
@@ -154,6 +172,9 @@ private:
     Scope* fParent;
     Symbol* fFirst = nullptr;
     Symbol* fLast = nullptr;
+    Scope* fFirstChild = nullptr;
+    Scope* fLastChild = nullptr;
+    Scope* fNextSibling = nullptr;
 };
 
 // ---------------------------------------------------------------- nodes
@@ -243,6 +264,21 @@ private:
     friend class NodeFactory;
     VarExpr(Cfg* cfg, Var* v, Type* t) : Expr(OP::VAR, cfg, t, nullptr, 0), fVar(v) {}
     Var* fVar;
+};
+
+// sizeof(T): the storage size of a type; the type is an argument of the
+// node, not an input.
+class CG_API SizeofExpr : public Expr {
+public:
+    static bool isa(Node const* n) { return n && n->op() == OP::SIZEOF; }
+    static SizeofExpr* cast(Node* n) { return isa(n) ? static_cast<SizeofExpr*>(n) : nullptr; }
+    Type* typeArg() const { return fTypeArg; }
+    void setTypeArg(Type* t) { fTypeArg = t; }
+
+private:
+    friend class NodeFactory;
+    SizeofExpr(Cfg* cfg, Type* arg, Type* t) : Expr(OP::SIZEOF, cfg, t, nullptr, 0), fTypeArg(arg) {}
+    Type* fTypeArg;
 };
 
 // ---------------------------------------------------------------- statements
@@ -479,6 +515,12 @@ public:
     static Fcn* cast(Const* c) { return isa(c) ? static_cast<Fcn*>(c) : nullptr; }
     // The function's own scope (parameters and locals).
     Scope* fcnScope() const { return fLocalScope; }
+    // The scope of the parameters.  Parameters and locals share one scope
+    // here, so it is the same as the local scope.
+    Scope* ioScope() const { return fLocalScope; }
+    // A shared function is one that several modules use.
+    bool isShared() const { return fShared; }
+    void setShared(bool shared) { fShared = shared; }
     Cfg* cfg() const { return fCfg; }
     unsigned numInputs() const { return static_cast<unsigned>(fInputs.size()); }
     unsigned numOutputs() const { return static_cast<unsigned>(fOutputs.size()); }
@@ -496,7 +538,11 @@ private:
     PoolVector<Var*> fInputs;
     PoolVector<Var*> fOutputs;
     bool fOpen = true;
+    bool fShared = false;
 };
+
+// The scope of the function's locals.
+CG_API Scope* cg_fcn_local_scope(Fcn const* fcn);
 
 
 CG_API bool cg_const_is_function(Const const* c);

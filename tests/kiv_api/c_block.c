@@ -23,6 +23,28 @@ int cblock_construct(Ublk_CodeCtor* cc, CBlockReport* report) {
     return 1;
 }
 
+int cblock_types(CBlockTypes* out) {
+    static Ublk_EnumConstant const colors[] = {{"RED", 0}, {"GREEN", 1}, {"BLUE", 2}};
+    static Ublk_EnumConstant const other[] = {{"ON", 1}};
+    fxpDataTypeProp const q15 = {FXP_DT_FIXED, 1, 16, -15, 1.0, 0.0};
+    int ok = 0;
+    Ublk_Type* f = Ublk_Type_ctor_fxpDT(&q15);
+    Ublk_Type* d = Ublk_Type_ctor_DT(0);
+    Ublk_Type* m = d ? Ublk_matrixOf_T_sz_sz_DM(d, 2, 3, FIXED_DIMS_MODE) : NULL;
+    Ublk_Type* e = Ublk_Type_ctor_EC_sz("Color", colors, 3);
+    Ublk_Type* e2 = Ublk_Type_ctor_EC_sz("Switch", other, 1);
+    if (f && m && e && e2 && Ublk_Type_name(&out->fixpt, f) && Ublk_Type_name(&out->matrix, m) &&
+        Ublk_Type_name(&out->enumeration, e) && Ublk_Type_isMatrix(&out->isMatrix, m) &&
+        Ublk_Type_staticDimsInfo(&out->dims, m) && Ublk_op_equals_T_T(&out->enumsEqual, e, e2))
+        ok = 1;
+    Ublk_Type_dtor(e2);
+    Ublk_Type_dtor(e);
+    Ublk_Type_dtor(m);
+    Ublk_Type_dtor(d);
+    Ublk_Type_dtor(f);
+    return ok;
+}
+
 int cblock_bad_overflow(Ublk_CodeCtor* cc) {
     if (!Ublk_Block_comment_c(cc, "before the failure")) return 0;
     if (!Ublk_Block_setOverflowMode_MO(cc, (fxpModeOverflow_tag)5)) return 0;
@@ -55,6 +77,16 @@ int cblock_null_handles(void) {
                       "Ublk_Block_output_i: the argument 'self' is a null handle.");
     bad += !failsWith(Ublk_CodeCtor_getOverflowMode(NULL, NULL),
                       "Ublk_CodeCtor_getOverflowMode: the argument 'out' is a null handle.");
+    {
+        char const* name = NULL;
+        int32_t yes = 5;
+        bad += !failsWith(Ublk_Type_name(&name, NULL), "Ublk_Type_name: the argument 'self' is a null handle.");
+        bad += !failsWith(Ublk_Type_isMatrix(&yes, NULL), "Ublk_Type_isMatrix: the argument 'self' is a null handle.");
+        bad += !failsWith(Ublk_complex_T(NULL) != NULL, "Ublk_complex_T: the argument 'self' is a null handle.");
+        bad += !(name == NULL && yes == 5);
+        bad += Ublk_Type_cgirType(NULL) != NULL;
+        Ublk_Type_dtor(NULL);
+    }
     bad += !(n == 0 && r == FXP_ROUND_NEAR && b == false); /* targets untouched */
     Ublk_Block_dtor(NULL);
     Ublk_Value_dtor(NULL);

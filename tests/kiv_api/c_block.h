@@ -18,6 +18,20 @@ typedef struct CBlockReport {
     int roundingWhileOff;
 } CBlockReport;
 
+/* What the block learnt about the types it named. */
+typedef struct CBlockTypes {
+    char const* fixpt;  /* names, owned by the IR context */
+    char const* matrix;
+    char const* enumeration;
+    int32_t isMatrix;
+    DimsInfo_tag dims;
+    int32_t enumsEqual; /* two different enumerations compare equal */
+} CBlockTypes;
+
+/* Names a few types through the type entries; 1 on success, 0 after the
+ * first failing entry.  Every handle it makes is released. */
+int cblock_types(CBlockTypes* out);
+
 /* Appends comments and plays with the math modes; 1 on success, 0 after the
  * first failing entry (its last error stays set). */
 int cblock_construct(Ublk_CodeCtor* cc, CBlockReport* report);

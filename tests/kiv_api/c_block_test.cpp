@@ -43,6 +43,22 @@ TEST_F(HostTest, CBlockFailureReachesTheHost) {
     EXPECT_EQ(cc.numControlStructures(), 0u);
 }
 
+TEST_F(HostTest, CBlockNamesTypes) {
+    HostCodeCtor cc(host.facade());
+    KIV::ContextActivator context(&host.context());
+    CBlockTypes types{};
+    ASSERT_EQ(runBlock(cc, host.fcn(), [&] { return cblock_types(&types); }), 1) << Ublk_getLastError();
+    EXPECT_STREQ(types.fixpt, "sfix16_En15");
+    EXPECT_STREQ(types.matrix, "double[2x3]");
+    EXPECT_STREQ(types.enumeration, "Color");
+    EXPECT_EQ(types.isMatrix, 1);
+    EXPECT_EQ(types.dims.width, 6);
+    ASSERT_EQ(types.dims.numDims, 2);
+    EXPECT_EQ(types.dims.dims[0], 2);
+    EXPECT_EQ(types.dims.dims[1], 3);
+    EXPECT_EQ(types.enumsEqual, 1);
+}
+
 TEST_F(HostTest, CBlockNullHandlesFailCleanly) { EXPECT_EQ(cblock_null_handles(), 0) << Ublk_getLastError(); }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/cg_consts.hpp"
 #include "platform/cg_print.hpp"
 
 namespace CG {
@@ -205,30 +206,116 @@ void printChain(std::string& out, SeseStmt const* s, SeseStmt const* stop, int i
 
 std::string printType(Type const* t) { return t ? t->toString() : std::string("<no type>"); }
 
+namespace {
+
+std::string printNumber(Type* t, uint64_t bits);
+
+std::string printValue(Value const* v) {
+    if (!v) return "?";
+    if (v->isEnum()) {
+        EnumType* e = static_cast<EnumType*>(v->type());
+        return cg_string_toascii(e->element(static_cast<unsigned>(v->enumIndex())).name());
+    }
+    unsigned char b[8] = {};
+    v->dataValue().toCompact(b);
+    uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i) bits = (bits << 8) | b[i];
+    return printNumber(v->type(), bits);
+}
+
+std::string quoted(char const* s) {
+    std::string out = "\"";
+    for (; *s; ++s) {
+        switch (*s) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            default: out += *s;
+        }
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
 std::string printConst(Const const* c) {
     if (!c) return "<null>";
     if (c->name()) return cg_string_toascii(c->name());
-    auto* q = QuasiNumericConst::cast(const_cast<Const*>(c));
+    auto* k = const_cast<Const*>(c);
+    if (auto* e = EnumConst::cast(k))
+        return cg_string_toascii(e->enumType()->element(static_cast<unsigned>(e->index())).name());
+    if (ZeroConst::isa(k)) return "{0}";
+    if (NullConst::isa(k)) return "NULL";
+    if (auto* s = StringConst::cast(k)) return quoted(cg_string_toascii(s->text()));
+    if (auto* x = ComplexConst::cast(k)) {
+        Type* base = static_cast<ComplexType*>(x->type())->base();
+        unsigned char r[8] = {}, i[8] = {};
+        x->real().toCompact(r);
+        x->imag().toCompact(i);
+        uint64_t rb = 0, ib = 0;
+        for (int j = 7; j >= 0; --j) {
+            rb = (rb << 8) | r[j];
+            ib = (ib << 8) | i[j];
+        }
+        return "complex(" + printNumber(base, rb) + ", " + printNumber(base, ib) + ")";
+    }
+    if (auto* m = StaticMatrixConst::cast(k)) {
+        std::string out = "{";
+        for (std::size_t j = 0; j < m->numElements(); ++j) {
+            if (j) out += ", ";
+            out += printValue(m->value()->element(j));
+        }
+        return out + "}";
+    }
+    auto* q = QuasiNumericConst::cast(k);
     if (!q) return "<const>";
-    Type* t = q->type();
+    return printNumber(q->type(), q->bits());
+}
+
+namespace {
+
+std::string printNumber(Type* t, uint64_t bits) {
     char buf[48];
-    if (BoolType::isa(t)) return q->bits() ? "true" : "false";
+    if (BoolType::isa(t)) return bits ? "true" : "false";
     if (CharType::isa(t)) {
-        std::snprintf(buf, sizeof buf, "'\\x%02x'", static_cast<unsigned>(q->bits() & 0xff));
-        char ch = static_cast<char>(q->bits());
+        std::snprintf(buf, sizeof buf, "'\\x%02x'", static_cast<unsigned>(bits & 0xff));
+        char ch = static_cast<char>(bits);
         if (ch >= 0x20 && ch < 0x7f && ch != '\'' && ch != '\\') std::snprintf(buf, sizeof buf, "'%c'", ch);
         return buf;
     }
-    if (auto* f = FloatType::cast(t)) return shortestReal(q->doubleValue(), !f->isDouble()) + (f->isDouble() ? "" : "F");
+    if (auto* f = FloatType::cast(t)) {
+        double d;
+        if (f->isDouble()) {
+            std::memcpy(&d, &bits, sizeof d);
+        } else {
+            float x;
+            uint32_t b = static_cast<uint32_t>(bits);
+            std::memcpy(&x, &b, sizeof x);
+            d = x;
+        }
+        return shortestReal(d, !f->isDouble()) + (f->isDouble() ? "" : "F");
+    }
     if (auto* i = IntegerType::cast(t)) {
-        if (i->isSigned())
-            std::snprintf(buf, sizeof buf, "%" PRId64, q->int64Value());
-        else
-            std::snprintf(buf, sizeof buf, "%" PRIu64 "U", q->bits());
+        int n = i->numBits();
+        if (i->isSigned()) {
+            uint64_t v = bits;
+            if (n < 64 && ((v >> (n - 1)) & 1u)) v |= ~uint64_t(0) << n;
+            std::snprintf(buf, sizeof buf, "%" PRId64, static_cast<int64_t>(v));
+        } else {
+            std::snprintf(buf, sizeof buf, "%" PRIu64 "U", bits);
+        }
         return buf;
+    }
+    if (auto* q = QuasiNumericType::cast(t)) {
+        // a fixed-point constant prints as the real value it stands for
+        unsigned char b[8];
+        for (int k = 0; k < 8; ++k) b[k] = static_cast<unsigned char>(bits >> (8 * k));
+        return shortestReal(FXP::DataValue::fromCompact(q->fxpType(), b).toDouble(), false);
     }
     return "<const>";
 }
+
+}  // namespace
 
 std::string printExpr(Expr const* e) {
     std::string out;

@@ -1,0 +1,133 @@
+// Constants of every kind, matrix values, and the expressions of sizes.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "platform/cg_except.hpp"
+#include "platform/cg_facade.hpp"
+#include "platform/cg_print.hpp"
+
+namespace {
+
+class ConstsTest : public ::testing::Test {
+protected:
+    ConstsTest() {
+        fcn = CG::cg_fcn_create_start2(module, "g");
+        CG::cg_fcn_create_end(fcn);
+        facade = new CG::FixptConstructionFacade(fcn, nullptr, nullptr);
+    }
+    ~ConstsTest() override {
+        delete facade;
+        cg_ctx_destroy(ctx);
+    }
+    FXP::DataValue dbl(double d) { return FXP::DataValue::fromCompact(FXP::DataType::doubleT(), &d); }
+    CG::QuasiNumericType* qn(int id) { return CG::QuasiNumericType::cast(cg_ctx_type(ctx, id)); }
+    std::string print(CG::Const* c) { return CG::printConst(c); }
+
+    CG_Ctx* ctx = cg_ctx_create();
+    CG::Scope* module = ctx->createScope(nullptr);
+    CG::Fcn* fcn = nullptr;
+    CG::FixptConstructionFacade* facade = nullptr;
+    CG::ConstFactory cf{ctx, module};
+    CG::Const::Predicate pred{1, 0};
+};
+
+TEST_F(ConstsTest, NumbersAreConvertedToTheirType) {
+    fxpDataTypeProp sfix8 = {FXP_DT_FIXED, 1, 8, -2, 1.0, 0.0};
+    auto* fx = CG::QuasiNumericType::cast(facade->fxpDtProp2T(&sfix8));
+    struct {
+        CG::QuasiNumericType* type;
+        double in;
+        std::string printed;
+    } const cases[] = {
+        {qn(CG::CG_INT8), 300.0, "127"},          // saturated
+        {qn(CG::CG_INT16), -2.5, "-2"},           // to nearest, ties up
+        {qn(CG::CG_UINT8), 2.5, "3U"},            // to nearest, ties up
+        {qn(CG::CG_SINGLE), 0.1, "0.1F"},         // narrowed
+        {qn(CG::CG_BOOLEAN), 0.5, "true"},        // non-zero
+        {fx, 1.3, "1.25"},                        // steps of 1/4
+    };
+    for (auto const& c : cases) {
+        CG::QuasiNumericConst* k =
+            cf.quasiNumericConst(c.type, dbl(c.in), nullptr, &CG::ConstFactory::defaultMathMode, pred);
+        EXPECT_EQ(print(k), c.printed) << c.in << " as " << c.type->name();
+        EXPECT_EQ(k->type(), c.type);
+    }
+    EXPECT_EQ(cf.quasiNumericConst(qn(CG::CG_INT32), dbl(-7), nullptr, nullptr, pred)->int64Value(), -7);
+}
+
+TEST_F(ConstsTest, NamedConstantsAreDeclaredInTheFactorysScope) {
+    CG::String* n = ctx->internString("K");
+    CG::QuasiNumericConst* k = cf.quasiNumericConst(qn(CG::CG_DOUBLE), dbl(2), n, nullptr, pred);
+    EXPECT_EQ(module->lookupLocal(n)->constant(), k);
+    EXPECT_EQ(print(k), "K");
+    EXPECT_EQ(cf.quasiNumericConst(qn(CG::CG_DOUBLE), dbl(2), nullptr, nullptr, pred)->scope(), nullptr);
+}
+
+TEST_F(ConstsTest, OtherConstantKinds) {
+    CG::EnumTypeElement e[] = {{ctx->internString("RED"), 0, 1}, {ctx->internString("BLUE"), 1, 4}};
+    CG::EnumTypeElement const* ep[] = {&e[0], &e[1]};
+    auto* color = CG::EnumType::cast(CG::TypeFactory(ctx, module).enumType(ep, 2, ctx->internString("Color"),
+                                                                           nullptr, false, 0));
+    EXPECT_EQ(print(cf.enumConst(color, 1, nullptr, pred)), "BLUE");
+    EXPECT_THROW(cf.enumConst(color, 2, nullptr, pred), CG::AssertionFailure);
+
+    CG::StructTypeBuilder sb = CG::TypeFactory(ctx, module).structTypeBuilder();
+    sb.addField("a", cg_ctx_type(ctx, CG::CG_DOUBLE));
+    EXPECT_EQ(print(cf.createConst0(sb.create("S"))), "{0}");
+    EXPECT_EQ(print(cf.createConst0(cg_ctx_type(ctx, CG::CG_INT16))), "0");
+    CG::Type* cplx = cg_type_complex_create(ctx, nullptr, nullptr, cg_ctx_type(ctx, CG::CG_SINGLE));
+    EXPECT_EQ(print(cf.createConst0(cplx)), "complex(0.0F, 0.0F)");
+    EXPECT_EQ(print(cf.complexConst(CG::ComplexType::cast(cplx), dbl(1.5), dbl(-2), nullptr, pred)),
+              "complex(1.5F, -2.0F)");
+    EXPECT_EQ(print(cf.nullConst(facade->pointerT(cg_ctx_type(ctx, CG::CG_DOUBLE)), nullptr)), "NULL");
+    CG::StringConst* s = cf.stringConst(ctx->internString("say \"hi\""), nullptr);
+    EXPECT_EQ(print(s), "\"say \\\"hi\\\"\"");
+    EXPECT_EQ(s->type(), cg_ctx_type(ctx, CG::CG_STRING));
+}
+
+TEST_F(ConstsTest, MatrixConstantsHoldTheirElementsInLinearOrder) {
+    CG::Size64 dims[] = {CG::Size64(2), CG::Size64(2)};
+    auto* m = CG::StaticMatrixType::cast(facade->staticMatrixT(cg_ctx_type(ctx, CG::CG_INT8), dims, 2));
+    CG::ValueFactory vf(ctx, &ctx->pool0());
+    CG::StaticMatrixValueCG* v = vf.matrixValueCG(m);
+    ASSERT_EQ(v->numElements(), 4u);
+    EXPECT_THROW(cf.createConst(v, nullptr, pred), CG::AssertionFailure) << "unset elements";
+    for (int i = 0; i < 4; ++i) v->setElement(CG::Size64(i), vf.quasiNumericValueRef(m->base(), dbl(i * 100)));
+    EXPECT_THROW(v->setElement(CG::Size64(4), nullptr), CG::AssertionFailure);
+    CG::StaticMatrixConst* c = cf.createConst(v, nullptr, pred);
+    EXPECT_EQ(print(c), "{0, 100, 127, 127}");
+    EXPECT_EQ(c->elementDoubleValue(1), 100.0);
+    EXPECT_EQ(vf.indexValue(6)->doubleValue(), 6.0);
+}
+
+TEST_F(ConstsTest, SizesBuildTheirOwnExpressions) {
+    CG::SymbolicSizeFactory sf(ctx);
+    CG::NodeFactory& nf = facade->nodeFactory();
+    CG::SymbolicSize* n = sf.idSize("N", 1, 10);
+    CG::Expr* e = nf.symbolicSizeExpr(sf.addSize(sf.multiplySize(n, sf.size64(2), true), sf.size64(1), true));
+    EXPECT_EQ(CG::printExpr(e), "(symbolicSize() * 2) + 1");
+    EXPECT_EQ(e->type(), CG::TypeFactory(ctx).indexType());
+    auto* sizeNode = CG::SymbolicSizeExpr::cast(e->inData(0)->inData(0));
+    ASSERT_NE(sizeNode, nullptr);
+    EXPECT_EQ(sizeNode->size(), n);
+
+    CG::SymbolicSize* dims[] = {n, sf.size64(3)};
+    auto* m = CG::StaticMatrixType::cast(
+        CG::TypeFactory(ctx).customStaticMatrixType(cg_ctx_type(ctx, CG::CG_DOUBLE), dims, 2, true, nullptr, false, false));
+    CG::Expr* d = CG::ExprTools::dimsValExprOfStaticSymMatrixType(m, nf);
+    EXPECT_EQ(CG::printExpr(d), "vertcat(symbolicSize(), 3)");
+    EXPECT_STREQ(d->type()->name(), "int32[2]");
+}
+
+TEST_F(ConstsTest, PrettyPrintingGoesToTheChosenStreamOnly) {
+    CG::Expr* e = facade->sint32E(5);
+    cg_pp_expr_ez(e, "unseen");  // no stream: nothing happens
+    std::ostringstream out;
+    cg_pp_set_stream(&out);
+    cg_pp_expr_ez(e, "value:");
+    cg_pp_set_stream(nullptr);
+    EXPECT_EQ(out.str(), "value: 5\n");
+}
+
+}  // namespace

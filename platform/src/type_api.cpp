@@ -166,15 +166,17 @@ Type* replace_base_type(Type* t, Type* base) {
 
 CG_Ctx* cg_obj_ctx(Type const* t) { return need(t, "t != 0")->context(); }
 
-bool cg_type_equals_type(Type const* a, Type const* b) { return a == b; }
+// The same type, or one made the same way in another scope: the scope an
+// unnamed layer was made in does not change what it is.
+bool cg_type_equals_type(Type const* a, Type const* b) { return a == b || (a && b && typesStructurallyEqual(a, b, true)); }
 
 bool cg_type_equals_type_ignore_enums(Type const* a, Type const* b) {
     if (a == b) return true;
     if (!a || !b) return false;
     if (EnumType::isa(a) && EnumType::isa(b)) return true;
     // Otherwise the two can differ only below a layer they share: the same
-    // kind, name, scope and parameters over elements equal in this sense.
-    if (a->kind() != b->kind() || a->declaredName() != b->declaredName() || a->scope() != b->scope()) return false;
+    // kind, name and parameters over elements equal in this sense.
+    if (a->kind() != b->kind() || a->declaredName() != b->declaredName()) return false;
     auto* x = const_cast<Type*>(a);
     auto* y = const_cast<Type*>(b);
     if (MatrixType* m = MatrixType::cast(x)) {

@@ -269,7 +269,7 @@ TEST_F(TypeModel, StructuralEqualsWithAndWithoutNames) {
         EXPECT_EQ(c.a->equals(c.b, 0, 0, 0, 0, 0, 0), c.withoutNames);
         EXPECT_EQ(c.b->equals(c.a, 0, 0, 0, 0, 0, 0), c.withoutNames);
         EXPECT_EQ(c.a->equals(c.b, 0, 0, 1, 0, 0, 0), c.withNames);
-        EXPECT_EQ(cg_type_equals_type(c.a, c.b), c.a == c.b);
+        EXPECT_EQ(cg_type_equals_type(c.a, c.b), c.withNames) << "equal types are equal in any scope";
     }
     EXPECT_FALSE(dbl->equals(nullptr, 0, 0, 0, 0, 0, 0));
 }
@@ -294,7 +294,7 @@ TEST_F(TypeModel, EqualsIgnoringEnumerations) {
         {"complex and pointer layers", ctx->pointerType(ctx->complexType(e, nullptr, nullptr), nullptr, nullptr),
          ctx->pointerType(ctx->complexType(f, nullptr, nullptr), nullptr, nullptr), true},
         {"named layers", ctx->complexType(e, s("CE"), nullptr), ctx->complexType(f, nullptr, nullptr), false},
-        {"layers in other scopes", ctx->pointerType(e, nullptr, scopeA), ctx->pointerType(f, nullptr, scopeB), false},
+        {"layers in other scopes", ctx->pointerType(e, nullptr, scopeA), ctx->pointerType(f, nullptr, scopeB), true},
         {"other element types", matrix(dbl, {2}), matrix(sgl, {2}), false},
         {"a type and itself", matrix(dbl, {2}), matrix(dbl, {2}), true},
         {"structures are not looked into", structure(nullptr, {{"a", e}}), structure(nullptr, {{"a", f}}), false},

@@ -141,7 +141,8 @@ public:
 
 CG_API CG_Ctx* cg_obj_ctx(CG::Type const* t);
 
-// Identity of uniqued types.
+// Equal types: the same kind, names and parameters layer by layer, in any
+// scope.
 CG_API bool cg_type_equals_type(CG::Type const* a, CG::Type const* b);
 // The same, except that two enumerated types count as equal, also under
 // the same matrix, complex and pointer layers.

@@ -3,6 +3,7 @@
 
 #include "platform/cg_except.hpp"
 #include "platform/cg_facade.hpp"
+#include "platform/fxp_analysis.hpp"
 
 namespace {
 
@@ -23,6 +24,7 @@ struct CG_Ctx::Impl {
     std::unordered_map<std::string, CG::String*> strings;
     std::unordered_map<ScopeKey, CG::Symbol*, ScopeKeyHash> symbols;
     std::unordered_map<std::string, void*> interned;
+    fxpHWWordLengths embeddedWords;
 };
 
 CG_Ctx::CG_Ctx() : fImpl(new Impl), fTypeChecker(new CG::TypeChecker), fDefaultScope(nullptr) {
@@ -78,6 +80,14 @@ CG::Symbol* CG_Ctx::lookup(CG::Scope const* s, CG::String const* name) const {
 
 void CG_Ctx::bind(CG::Scope const* s, CG::String const* name, CG::Symbol* sym) {
     fImpl->symbols[ScopeKey{s, name}] = sym;
+}
+
+fxpHWWordLengths CG_Ctx::getEmbeddedHWWordLengths() const { return fImpl->embeddedWords; }
+
+void CG_Ctx::setEmbeddedHWWordLengths(fxpHWWordLengths const& w) {
+    if (w.charBits <= 0 || w.shortBits <= 0 || w.intBits <= 0 || w.longBits <= 0 || w.longLongBits <= 0)
+        client_assertion_failed("platform\\cg_ctx", __LINE__, "word lengths must be positive");
+    fImpl->embeddedWords = w;
 }
 
 CG_Ctx* cg_ctx_create() { return new CG_Ctx; }

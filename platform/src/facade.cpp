@@ -6,10 +6,14 @@ namespace CG {
 TypeChecker::~TypeChecker() = default;
 
 Type* TypeChecker::expectedType(Expr* e) {
-    if (e->type()) return e->type();
+    if (!e) client_assertion_failed("platform\\cg_typecheck", __LINE__, "e != 0");
+    Type* t = e->type();
     CG_Ctx* ctx = e->cfg() ? e->cfg()->context() : nullptr;
+    bool untyped = !t || t->kind() == TypeKind::Untyped || (ctx && t == cg_ctx_type(ctx, CG_UNKNOWN));
+    if (!untyped) return t;
     if (!ctx) client_assertion_failed("platform\\cg_typecheck", __LINE__, "expression without a graph");
-    return cg_ctx_type(ctx, CG_UNKNOWN);
+    Type* r = operatorType(e);
+    return r ? r : cg_ctx_type(ctx, CG_UNKNOWN);
 }
 
 // ---------------------------------------------------------------- constants
@@ -45,6 +49,24 @@ void SimpleConstructionFacade::setCurrentConstructionFcn(Fcn* f) {
 MathModes const* SimpleConstructionFacade::internMathModes() { return pool().make<MathModes>(fModes); }
 
 ConstExpr* SimpleConstructionFacade::sint32E(int32_t v) { return constE(fConsts.int32Const(v)); }
+
+Expr* SimpleConstructionFacade::castE(Expr* e, Type* t) {
+    Expr* c = fNodes.castExpr(e, t);
+    c->setMathModes(internMathModes());
+    return c;
+}
+
+Expr* SimpleConstructionFacade::multiplyE(Expr* a, Expr* b, MathModes const* modes, Type* t) {
+    Expr* p = fNodes.binaryExpr(OP::MUL, a, b, t);
+    p->setMathModes(modes);
+    return p;
+}
+
+Expr* SimpleConstructionFacade::addE(Expr* a, Expr* b, MathModes const* modes, Type* t) {
+    Expr* s = fNodes.binaryExpr(OP::ADD, a, b, t);
+    s->setMathModes(modes);
+    return s;
+}
 
 CommentStmt* SimpleConstructionFacade::commentS(char const* text) { return fNodes.commentStmt(text); }
 
@@ -86,6 +108,29 @@ Type* FixptConstructionFacade::fxpDtProp2T(fxpDataTypeProp const* prop) {
         if (wl == 8 || wl == 16 || wl == 32 || wl == 64) return context()->integerType(prop->isSigned != 0, wl);
     }
     return cg_type_fixed_point_create_from_dtprop(context(), nullptr, nullptr, prop);
+}
+
+char const* FixptConstructionFacade::overflowModeShortName(OverflowMode o) {
+    switch (o) {
+        case OverflowMode::None:
+        case OverflowMode::Wrap: return "wrap";
+        case OverflowMode::Saturate: return "sat";
+    }
+    client_assertion_failed("platform\\cg_facade", __LINE__, "unknown overflow mode");
+}
+
+char const* FixptConstructionFacade::roundingModeShortName(int32_t rounding) {
+    switch (rounding) {
+        case FXP_ROUND_ZERO: return "zero";
+        case FXP_ROUND_NEAR: return "near";
+        case FXP_ROUND_CEIL: return "ceil";
+        case FXP_ROUND_FLOOR: return "floor";
+        case FXP_ROUND_SIMPLEST: return "simplest";
+        case FXP_ROUND_ROUND: return "round";
+        case FXP_ROUND_CONVERGENT: return "conv";
+        default: break;
+    }
+    client_assertion_failed("platform\\cg_facade", __LINE__, "unknown rounding mode");
 }
 
 }  // namespace CG

@@ -79,6 +79,23 @@ void Expr::swap(Expr* other) {
     if (otherOut && otherOut != this) Node::setInData(otherOut, otherIdx, this);
 }
 
+void Expr::setMathModes(MathModes const& m) {
+    if (!fCfg) client_assertion_failed(kSrc, __LINE__, "expression without a graph");
+    fModes = fCfg->context()->pool0().make<MathModes>(m);
+}
+
+void Expr::setOverflowMode(OverflowMode o) {
+    if (overflowMode() == o && fModes) return;
+    MathModes m = fModes ? *fModes : MathModes();
+    m.overflow = o;
+    setMathModes(m);
+}
+
+bool CastExpr::isDmtConversion() const {
+    Expr* in = operand();
+    return op() == OP::CAST && DynamicMatrixType::isa(type()) && in && DynamicMatrixType::isa(in->type());
+}
+
 // ---------------------------------------------------------------- factory
 
 template <class N, class... A>
@@ -93,6 +110,7 @@ VarExpr* NodeFactory::varExpr(Var* v) { return make<VarExpr>(fCfg, v, v->type())
 SizeofExpr* NodeFactory::sizeofExpr(Type* arg, Type* t) { return make<SizeofExpr>(fCfg, arg, t); }
 
 Expr* NodeFactory::opExpr(OP op, Expr* const* in, unsigned n, Type* t) {
+    if (n && !in) client_assertion_failed(kSrc, __LINE__, "in != 0");
     Expr* e = make<Expr>(op, fCfg, t, ports(n), n);
     for (unsigned i = 0; i < n; ++i)
         if (in[i]) Node::setInData(e, i, in[i]);
@@ -107,6 +125,21 @@ Expr* NodeFactory::binaryExpr(OP op, Expr* a, Expr* b, Type* t) {
 Expr* NodeFactory::ternaryExpr(OP op, Expr* a, Expr* b, Expr* c, Type* t) {
     Expr* in[3] = {a, b, c};
     return opExpr(op, in, 3, t);
+}
+
+Expr* NodeFactory::castExpr(Expr* e, Type* t) { return unaryExpr(OP::CAST, e, t); }
+
+Expr* NodeFactory::reinterpretCastExpr(Expr* e, Type* t, bool changeContainer) {
+    Expr* r = unaryExpr(OP::REINTERPRET_CAST, e, t);
+    r->fAttribute = changeContainer ? 1 : 0;
+    return r;
+}
+
+Expr* NodeFactory::matrixCatExpr(int dimension, Expr* const* in, unsigned n, Type* t) {
+    if (dimension < 0) client_assertion_failed(kSrc, __LINE__, "dimension >= 0");
+    Expr* e = opExpr(OP::MATRIX_CAT, in, n, t);
+    e->fAttribute = dimension;
+    return e;
 }
 
 Expr* NodeFactory::cloneExpr(Expr* e) {
@@ -126,6 +159,7 @@ Expr* NodeFactory::cloneExpr(Expr* e) {
     }
     c->fType = e->type();
     c->fModes = e->mathModes();
+    c->fAttribute = e->opAttribute();
     c->setFlags(e->flags() & ~Node::kMarkedForDeletion);
     return c;
 }

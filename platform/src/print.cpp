@@ -104,6 +104,10 @@ void printExprTo(std::string& out, Expr const* e) {
         out += '<';
         out += e->type()->name();
         out += '>';
+    } else if (e->op() == OP::MATRIX_CAT) {
+        out += '<';
+        out += std::to_string(e->opAttribute());
+        out += '>';
     }
     out += '(';
     for (unsigned i = 0; i < n; ++i) {

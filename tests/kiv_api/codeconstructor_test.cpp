@@ -114,7 +114,7 @@ TEST_F(HostTest, RecursiveTypingTypesEachExpressionOncePerConstruction) {
     EXPECT_EQ(checker.asked[a], 1);
     EXPECT_EQ(checker.asked[b], 1);
     EXPECT_EQ(checker.asked[sum], 1);
-    EXPECT_EQ(sum->type(), cg_ctx_type(host.ctx(), CG::CG_UNKNOWN)) << "an untyped node gets the unknown type";
+    EXPECT_EQ(sum->type(), cg_ctx_type(host.ctx(), CG::CG_INT32)) << "the type checker types the untyped sum";
 
     cc.constructFcn(host.fcn(), [] { return 1; });
     cc.propagateType(sum);

@@ -6,17 +6,70 @@
 
 #include "platform/cg_consts.hpp"
 #include "platform/cg_exprs.hpp"
+#include "platform/cg_op_exprs.hpp"
 #include "platform/cg_type_api.hpp"
 
 namespace CG {
 
 // Gives an expression the type the IR's typing rules expect of it.
+//
+// A node built with a type keeps it.  A node built without one (or with the
+// builtin unknown type, or an untyped one) is typed from the present types
+// of its inputs; the inputs are not typed on the way.
+//
+// Element types of two operands:
+//   - equal types keep their type;
+//   - a complex operand makes the result complex, of the common type of the
+//     element types, which must be a number;
+//   - double wins over every other number, then single;
+//   - between integer and fixed-point types the longer word wins; on equal
+//     words the unsigned one, then the first operand;
+//   - a boolean gives way to any other number;
+//   - for + and -, a pointer with an integer stays the pointer;
+//   - any other mix (characters, enumerations, structures ...) has no
+//     common type.
+// Shapes of elementwise operations: scalars stay scalars, a scalar against
+// a matrix gives the matrix's shape, two matrices must have one shape.  A
+// result with a shape is an unnamed matrix type.
+//
+// Operations:
+//   + - * / % & | ^         the common element type, in the common shape
+//   << >>                   the left operand's element type, in the common
+//                           shape
+//   == != < <= > >= && ||   boolean, in the common shape (the element types
+//                           need not have a common type)
+//   !                       boolean, in the operand's shape
+//   unary -, ~, conj        the operand's type
+//   c ? a : b               the common type of a and b, in their common
+//                           shape; c is not looked at
+//   all, any                a boolean scalar
+//   matrix product          m-by-k times k-by-n gives m-by-n of the common
+//                           element type (dynamic in a dimension where the
+//                           operand is); a scalar factor acts elementwise
+//   transpose               m-by-n gives n-by-m, a vector of n a 1-by-n row;
+//                           a scalar stays
+//   complex(re, im)         complex of the common element type (a number,
+//                           not a boolean), in the common shape
+//   concatenation           along its dimension the sizes add, every other
+//                           dimension must agree; a scalar counts as 1-by-1
+//                           and missing dimensions as 1; dynamic where an
+//                           input is
+//   subscript               the matrix's element type; a designation
+//                           (1030) of a matrix behind a pointer gives a
+//                           pointer to the element
+//   run-time dimensions     a vector of index values, one per dimension
+//   dereference             the pointed-to type
+//   range vector            the common type of its three operands; the
+//                           length is left to size propagation
+// Any other operation, a missing input, an input whose type is not known or
+// operands the rules above do not combine give the unknown type.
 class CG_API TypeChecker {
 public:
     virtual ~TypeChecker();
-    // The IR library's rule: a node keeps the type it was built with; a
-    // node built without one is of the unknown type.
     virtual Type* expectedType(Expr* e);
+    // The type the rules above give e from its inputs, or null when they
+    // give none.  e's own type is not looked at.
+    static Type* operatorType(Expr* e);
 };
 
 class CG_API ConstFactory {
@@ -68,6 +121,14 @@ public:
     Expr* unaryExpr(OP op, Expr* a, Type* t);
     Expr* binaryExpr(OP op, Expr* a, Expr* b, Type* t);
     Expr* ternaryExpr(OP op, Expr* a, Expr* b, Expr* c, Type* t);
+    // A conversion of e to t (1042).
+    Expr* castExpr(Expr* e, Type* t);
+    // The bits of e read as t (1066); changeContainer allows t to be stored
+    // in another container than e's type.
+    Expr* reinterpretCastExpr(Expr* e, Type* t, bool changeContainer);
+    // The concatenation of n inputs along a zero-based dimension (1090); a
+    // negative dimension fails "dimension >= 0".
+    Expr* matrixCatExpr(int dimension, Expr* const* in, unsigned n, Type* t);
     // A deep copy of e with no consumer.
     Expr* cloneExpr(Expr* e);
 
@@ -161,6 +222,18 @@ public:
     Expr* cloneE(Expr* e) { return fNodes.cloneExpr(e); }
     Expr* unaryE(OP op, Expr* a, Type* t) { return fNodes.unaryExpr(op, a, t); }
     Expr* binaryE(OP op, Expr* a, Expr* b, Type* t) { return fNodes.binaryExpr(op, a, b, t); }
+    // e converted to t; the conversion rounds and overflows by the current
+    // modes, which it carries.
+    Expr* castE(Expr* e, Type* t);
+    // The complex value re + i*im, of type t.
+    Expr* complexE(Expr* re, Expr* im, Type* t) { return fNodes.binaryExpr(OP::COMPLEX, re, im, t); }
+    // e's bits read as t, in e's container; the second form may change the
+    // container (a 16-bit word read as a type stored in 32 bits).
+    Expr* fxpReInterpretE(Expr* e, Type* t) { return fNodes.reinterpretCastExpr(e, t, false); }
+    Expr* fxpReInterpretWithContainerChangeE(Expr* e, Type* t) { return fNodes.reinterpretCastExpr(e, t, true); }
+    // a * b and a + b of type t under the given modes (null: none).
+    Expr* multiplyE(Expr* a, Expr* b, MathModes const* modes, Type* t);
+    Expr* addE(Expr* a, Expr* b, MathModes const* modes, Type* t);
     // The real and imaginary parts of a complex expression.
     Expr* complexRealE(Expr* e);
     Expr* complexImagE(Expr* e);
@@ -196,6 +269,13 @@ public:
     // boolean types, the builtin integers for unscaled words of 8, 16, 32 and
     // 64 bits, a fixed-point type otherwise.
     Type* fxpDtProp2T(fxpDataTypeProp const* prop);
+    // Short texts of the modes, for the names of generated functions:
+    // "wrap" for both modes without saturation, "sat"; "zero", "near",
+    // "ceil", "floor", "simplest", "round", "conv" for the rounding modes
+    // 0 to 6.  Any other mode fails "unknown overflow mode" or "unknown
+    // rounding mode".
+    static char const* overflowModeShortName(OverflowMode o);
+    static char const* roundingModeShortName(int32_t rounding);
 };
 
 namespace ExprTools {

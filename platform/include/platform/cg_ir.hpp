@@ -233,13 +233,30 @@ public:
     // other, that port is left empty.
     void swap(Expr* other);
 
+    // The fixed-point modes of the operation; null when none are attached.
+    // The modes object may be shared with clones, so it is never changed in
+    // place: the setters attach a copy from the pool of the node's context.
     MathModes const* mathModes() const { return fModes; }
     void setMathModes(MathModes const* m) { fModes = m; }
+    // Attaches a copy of m; the node must belong to a graph.
+    void setMathModes(MathModes const& m);
+    // The overflow mode of the attached modes; without modes, the mode
+    // without saturation.
+    OverflowMode overflowMode() const { return fModes ? fModes->overflow : OverflowMode::None; }
+    // The attached modes with another overflow mode (the default modes when
+    // none were attached); the node must belong to a graph.
+    void setOverflowMode(OverflowMode o);
+
+    // An integer argument of the operation that is not an input: the
+    // dimension of a general concatenation, whether a reinterpretation may
+    // change the container.  0 for every other operation.
+    int32_t opAttribute() const { return fAttribute; }
 
 protected:
     friend class NodeFactory;
     using Node::Node;
     MathModes const* fModes = nullptr;
+    int32_t fAttribute = 0;
 };
 
 class CG_API ConstExpr : public Expr {
@@ -564,6 +581,8 @@ protected:
 
 // ---------------------------------------------------------------- context
 
+struct fxpHWWordLengths;  // platform/fxp_analysis.hpp
+
 class CG_API CG_Ctx {
 public:
     CG_Ctx();
@@ -605,6 +624,12 @@ public:
                            bool addPrefix, CG::String* name, CG::Scope* s);
     CG::UnknownType* unknownType(CG::String* name, CG::Scope* s, int customId);
     CG::FunctionType* functionType(CG::Type* ret, CG::Type* const* args, unsigned n);
+
+    // The word lengths of the embedded target the code is generated for:
+    // char 8, short 16, int 32, long 32 and long long 64 bits unless set
+    // otherwise.
+    fxpHWWordLengths getEmbeddedHWWordLengths() const;
+    void setEmbeddedHWWordLengths(fxpHWWordLengths const& w);
 
     struct Impl;
 

@@ -6,16 +6,19 @@
 
 #include "host/host_types.h"
 #include "platform/cg_pool.hpp"
+#include "platform/fxp_analysis.hpp"
 
-// The properties of the block a fixed-point operation is made for; only its
-// label is kept here.
+// The properties of the block a fixed-point operation is made for: its
+// label and its client properties (platform/fxp_analysis.hpp).
 class CG_API fxpBlockProperties {
 public:
     std::string const& qmod() const { return fQmod; }
     void setQmod(char const* q) { fQmod = q ? q : ""; }
+    fxpClientProp& clientProp() { return fClientProp; }
 
 private:
     std::string fQmod;
+    fxpClientProp fClientProp;
 };
 
 CG_API void fxpBlockProp_SetQmod(fxpBlockProperties* props, char const* qmod);

@@ -33,11 +33,51 @@ static int nameTypes(Ublk_CodeCtor* cc) {
     return ok;
 }
 
+/* Has the host's printer show "label (type): expression" and releases v; 0
+ * when v is null or an entry fails. */
+static int showValue(char const* label, Ublk_Value* v) {
+    char text[128];
+    char const* name = NULL;
+    Ublk_Type* t = v ? Ublk_Value_type(v) : NULL;
+    int ok = t && Ublk_Type_name(&name, t);
+    if (ok) {
+        snprintf(text, sizeof text, "%s (%s):", label, name);
+        ok = Ublk_prettyPrint_V(v, text);
+    }
+    Ublk_Type_dtor(t);
+    Ublk_Value_dtor(v);
+    return ok;
+}
+
+/* The values the filter starts from: an empty history (0.0 expanded to a
+ * column of 3), its weights (a literal of 4 constants) and the output gain
+ * 0.5 given as the raw bytes of a signed 16-bit fraction. */
+static int buildValues(void) {
+    fxpDataTypeProp const sample = {FXP_DT_FIXED, 1, 16, -15, 1.0, 0.0};
+    unsigned char const half[] = {0x00, 0x40}; /* 0x4000 * 2^-15, little-endian */
+    Ublk_Type* dbl = Ublk_Type_ctor_DT(0);
+    Ublk_Type* column = dbl ? Ublk_matrixOf_T_sz_sz_DM(dbl, 3, 1, FIXED_DIMS_MODE) : NULL;
+    Ublk_Type* q15 = Ublk_Type_ctor_fxpDT(&sample);
+    Ublk_Constant* quarter = Ublk_Constant_ctor_d(0.25);
+    Ublk_Constant const* weights[4];
+    int ok, i;
+    for (i = 0; i < 4; ++i) weights[i] = quarter;
+    ok = column && q15 && quarter && showValue("history", Ublk_Value_ctor_T_d_c(column, 0.0, NULL)) &&
+         showValue("weights", Ublk_Value_ctor_T_C_sz_c(dbl, weights, 4, NULL)) &&
+         showValue("gain", Ublk_Value_fromFxpValue_T_v(q15, half, NULL));
+    Ublk_Constant_dtor(quarter);
+    Ublk_Type_dtor(q15);
+    Ublk_Type_dtor(column);
+    Ublk_Type_dtor(dbl);
+    return ok;
+}
+
 int demo_block_construct(Ublk_CodeCtor* cc) {
     int inputs = 0;
     if (!Ublk_Block_comment_c(cc, "moving average: y = mean of the last 4 samples of u")) return 0;
     if (!Ublk_CodeCtor_numInputs(&inputs, cc)) return 0;
     if (!nameTypes(cc)) return 0;
+    if (!buildValues()) return 0;
     /* arithmetic saturates and rounds to nearest unless a block says otherwise */
     if (!Ublk_Block_setOverflowMode_MO(cc, FXP_OVERFLOW_SATURATE)) return 0;
     if (!Ublk_Block_setRoundingMode_MR(cc, FXP_ROUND_NEAR)) return 0;

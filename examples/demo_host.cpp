@@ -1,6 +1,8 @@
 // A small host: it builds a function, opens a fragment at its end edge, lets
-// the C block describe its code there, and prints the function.
+// the C block describe its code there, and prints the function and the
+// values the block had printed.
 #include <cstdio>
+#include <sstream>
 
 #include "demo_block.h"
 #include "kiv/codeconstructor_impl.hpp"
@@ -41,6 +43,10 @@ int main() {
     CG::cg_fcn_create_end(fcn);
 
     int status = 0;
+    // the block has values printed; the host collects them and shows them
+    // after the function
+    std::ostringstream values;
+    cg_pp_set_stream(&values);
     {
         CG::FixptConstructionFacade facade(fcn, nullptr, nullptr);
         DemoContext context(ctx);
@@ -61,6 +67,8 @@ int main() {
         std::printf("ovcgir-construct %s (built %s)\n\n", libovcgir_construct_version, libovcgir_construct_build_date);
         std::fputs(CG::printFcn(fcn).c_str(), stdout);
     }
+    cg_pp_set_stream(nullptr);
+    std::printf("\nvalues the block built:\n%s", values.str().c_str());
     cg_ctx_destroy(ctx);
     return status;
 }

@@ -94,6 +94,10 @@ public:
 
     // constants
     CG::ConstFactory& constFactory(bool named);
+    // A numeric constant of the value's own data type, the value unchanged.
+    // A non-null name declares it in this code constructor's scope; an
+    // unnamed one goes to the facade's factory.
+    CG::QuasiNumericConst* ublkQuasiNumericC(FXP::DataValue const& value, char const* name);
 
     // construction into a function
     void constructFcn(CG::Fcn* fcn, Callback const& callback);

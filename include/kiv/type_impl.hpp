@@ -16,6 +16,7 @@ class FixptConstructionFacade;
 namespace KIV {
 
 class Ublk_CodeCtor_Impl;
+class Ublk_Value_Impl;
 
 class KIV_API Ublk_Type_Impl {
 public:
@@ -75,6 +76,18 @@ public:
     Ublk_Type_Impl withElementTypeOf(Ublk_Type_Impl const& other) const;
     Ublk_Type_Impl withScalarTypeOf(Ublk_Type_Impl const& other) const;
     Ublk_Type_Impl withBias(double newBias) const;
+
+    // sizes as values of the code being built
+    // The dimension sizes: a target-integer vector constant, one element per
+    // dimension (none for a non-matrix), or for a static matrix with symbolic
+    // dimensions the column of its dimension sizes' expressions.
+    Ublk_Value_Impl staticSize() const;
+    // The number of elements as the expression of a symbolic size; 1 for a
+    // non-matrix.
+    Ublk_Value_Impl symbolicWidth() const;
+    // The size of dimension idx as the expression of a symbolic size; 1 for
+    // a non-matrix, whatever idx.
+    Ublk_Value_Impl dimensionSymbolcSize(int idx) const;
 
 private:
     mutable char const* fName;

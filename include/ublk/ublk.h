@@ -37,12 +37,14 @@ class Region;
 class Tag;
 class Edge;
 class FixptConstructionFacade;
+class Expr;
 }  // namespace CG
 namespace KIV {
 class Ublk_CodeCtor_Impl;
 class Ublk_Value_Impl;
 class Ublk_Reference_Impl;
 class Ublk_Type_Impl;
+class Ublk_Constant_Impl;
 class CodeConstructor;
 class CodeGenContext;
 /* One entry of an enumeration definition; the same layout as the C struct
@@ -56,6 +58,7 @@ typedef KIV::Ublk_CodeCtor_Impl Ublk_CodeCtor;
 typedef KIV::Ublk_Value_Impl Ublk_Value;
 typedef KIV::Ublk_Reference_Impl Ublk_Reference;
 typedef KIV::Ublk_Type_Impl Ublk_Type;
+typedef KIV::Ublk_Constant_Impl Ublk_Constant;
 typedef KIV::EnumConstant Ublk_EnumConstant;
 typedef CG::Type Ublk_cgType;
 typedef KIV::CodeConstructor Ublk_Outer;
@@ -65,12 +68,14 @@ typedef CG::Region Ublk_cgRegion;
 typedef CG::Tag Ublk_cgTag;
 typedef CG::Edge Ublk_cgEdge;
 typedef CG::FixptConstructionFacade Ublk_cgFacade;
+typedef CG::Expr Ublk_cgExpr;
 extern "C" {
 #else
 typedef struct Ublk_CodeCtor Ublk_CodeCtor;
 typedef struct Ublk_Value Ublk_Value;
 typedef struct Ublk_Reference Ublk_Reference;
 typedef struct Ublk_Type Ublk_Type;
+typedef struct Ublk_Constant Ublk_Constant;
 /* One entry of an enumeration definition: a name and its value, which must
  * fit in a signed 32-bit integer. */
 typedef struct Ublk_EnumConstant {
@@ -85,6 +90,7 @@ typedef struct Ublk_cgRegion Ublk_cgRegion;
 typedef struct Ublk_cgTag Ublk_cgTag;
 typedef struct Ublk_cgEdge Ublk_cgEdge;
 typedef struct Ublk_cgFacade Ublk_cgFacade;
+typedef struct Ublk_cgExpr Ublk_cgExpr;
 #endif
 
 /* The interface revision a block passes when it creates a code constructor. */
@@ -137,10 +143,198 @@ UBLK_API Ublk_Value* Ublk_Block_input_i(Ublk_CodeCtor* self, int index);
 /* New handle.  The reference of output index. */
 UBLK_API Ublk_Reference* Ublk_Block_output_i(Ublk_CodeCtor* self, int index);
 
-/* ---- values and references ------------------------------------------------ */
+/* ---- constants ------------------------------------------------------------ *
+ * A constant is a typed literal: a number and the data type it was written
+ * in, nothing else.  It belongs to no code constructor, may be made before
+ * any is active and outlives them all; it is converted only when it meets a
+ * type (a value, a case label, an operand).  Each literal entry reads its
+ * argument in the data type named: signed char, char (signed) and unsigned
+ * char 8 bits, short 16, int 32, long 32, int64_t 64, float single, double
+ * double.  A new-handle entry returns a constant owned by the caller
+ * (release it with Ublk_Constant_dtor), or null with the last error set. */
 
-/* Plain.  Destroys a value handle; null does nothing. */
+/* New handle.  A signed 8-bit constant. */
+UBLK_API Ublk_Constant* Ublk_Constant_ctor_sc(signed char v);
+/* New handle.  A signed 8-bit constant: a byte of 0x80 or above is negative. */
+UBLK_API Ublk_Constant* Ublk_Constant_ctor_c(char v);
+/* New handle.  An unsigned 8-bit constant. */
+UBLK_API Ublk_Constant* Ublk_Constant_ctor_uc(unsigned char v);
+/* New handle.  A signed 16-bit constant. */
+UBLK_API Ublk_Constant* Ublk_Constant_ctor_s(short v);
+/* New handle.  An unsigned 16-bit constant. */
+UBLK_API Ublk_Constant* Ublk_Constant_ctor_us(unsigned short v);
+/* New handle.  A signed 32-bit constant. */
+UBLK_API Ublk_Constant* Ublk_Constant_ctor_i(int v);
+/* New handle.  The same signed 32-bit constant as Ublk_Constant_ctor_i, not
+ * a boolean one. */
+UBLK_API Ublk_Constant* Ublk_Constant_ctor_b(int v);
+/* New handle.  An unsigned 32-bit constant. */
+UBLK_API Ublk_Constant* Ublk_Constant_ctor_ui(unsigned int v);
+/* New handle.  A signed 32-bit constant; where long is wider, a value outside
+ * the 32-bit range fails and returns null rather than being cut down. */
+UBLK_API Ublk_Constant* Ublk_Constant_ctor_l(long v);
+/* New handle.  An unsigned 32-bit constant; where unsigned long is wider, a
+ * value above 0xffffffff fails and returns null. */
+UBLK_API Ublk_Constant* Ublk_Constant_ctor_ul(unsigned long v);
+/* New handle.  A signed 64-bit constant. */
+UBLK_API Ublk_Constant* Ublk_Constant_ctor_ll(int64_t v);
+/* New handle.  An unsigned 64-bit constant. */
+UBLK_API Ublk_Constant* Ublk_Constant_ctor_ull(uint64_t v);
+/* New handle.  A single-precision constant. */
+UBLK_API Ublk_Constant* Ublk_Constant_ctor_f(float v);
+/* New handle.  A double-precision constant. */
+UBLK_API Ublk_Constant* Ublk_Constant_ctor_d(double v);
+/* New handle.  A constant of type's numeric scalar type read from bytes in
+ * that type's compact layout (little-endian two's complement in the smallest
+ * container of 8, 16, 32 or 64 bits; IEEE bits for single and double; one
+ * byte for a boolean).  A type without fixed-point properties (structure,
+ * pointer, enumeration) fails with "success". */
+UBLK_API Ublk_Constant* Ublk_Constant_fromFxpValue_T_v(Ublk_Type const* type, void const* bytes);
+/* Plain.  A new heap copy of self, owned by the caller and independent of
+ * self; null for a null handle. */
+UBLK_API Ublk_Constant* Ublk_Constant_cctor(Ublk_Constant const* self);
+/* Plain.  Destroys a constant; null does nothing. */
+UBLK_API void Ublk_Constant_dtor(Ublk_Constant* self);
+
+/* ---- values --------------------------------------------------------------- *
+ * A value is an rvalue of the code being built: one IR expression of the
+ * code constructor that was active when it was made, which must be active
+ * (and alive) while the value is used.  Copies share the expression; the
+ * first use puts the expression itself into the IR, every later use a copy
+ * of it.  A literal is read as a constant of its own C type, converted to
+ * the scalar type of type (round to nearest, saturate: never the block's math
+ * modes) and expanded to type's shape; a non-null name declares the constant
+ * in the code constructor's scope.  Value handles are owned by the caller
+ * (release them with Ublk_Value_dtor); a failing new-handle entry returns
+ * null with the last error set and changes no handle given to it. */
+
+/* New handle.  A constant of type from a signed char. */
+UBLK_API Ublk_Value* Ublk_Value_ctor_T_sc_c(Ublk_Type const* type, signed char v, char const* name);
+/* New handle.  A constant of type from a char (signed 8 bits). */
+UBLK_API Ublk_Value* Ublk_Value_ctor_T_c_c(Ublk_Type const* type, char v, char const* name);
+/* New handle.  A constant of type from an unsigned char. */
+UBLK_API Ublk_Value* Ublk_Value_ctor_T_uc_c(Ublk_Type const* type, unsigned char v, char const* name);
+/* New handle.  A constant of type from a short. */
+UBLK_API Ublk_Value* Ublk_Value_ctor_T_s_c(Ublk_Type const* type, short v, char const* name);
+/* New handle.  A constant of type from an unsigned short. */
+UBLK_API Ublk_Value* Ublk_Value_ctor_T_us_c(Ublk_Type const* type, unsigned short v, char const* name);
+/* New handle.  A constant of type from an int. */
+UBLK_API Ublk_Value* Ublk_Value_ctor_T_i_c(Ublk_Type const* type, int v, char const* name);
+/* New handle.  The same as Ublk_Value_ctor_T_i_c: v is read as an int. */
+UBLK_API Ublk_Value* Ublk_Value_ctor_T_b_c(Ublk_Type const* type, int v, char const* name);
+/* New handle.  A constant of type from an unsigned int. */
+UBLK_API Ublk_Value* Ublk_Value_ctor_T_ui_c(Ublk_Type const* type, unsigned int v, char const* name);
+/* New handle.  A constant of type from a 32-bit long; a value outside the
+ * 32-bit range fails. */
+UBLK_API Ublk_Value* Ublk_Value_ctor_T_l_c(Ublk_Type const* type, long v, char const* name);
+/* New handle.  A constant of type from a 32-bit unsigned long; a value above
+ * 0xffffffff fails. */
+UBLK_API Ublk_Value* Ublk_Value_ctor_T_ul_c(Ublk_Type const* type, unsigned long v, char const* name);
+/* New handle.  A constant of type from a signed 64-bit integer. */
+UBLK_API Ublk_Value* Ublk_Value_ctor_T_ll_c(Ublk_Type const* type, int64_t v, char const* name);
+/* New handle.  A constant of type from an unsigned 64-bit integer. */
+UBLK_API Ublk_Value* Ublk_Value_ctor_T_ull_c(Ublk_Type const* type, uint64_t v, char const* name);
+/* New handle.  A constant of type from a float. */
+UBLK_API Ublk_Value* Ublk_Value_ctor_T_f_c(Ublk_Type const* type, float v, char const* name);
+/* New handle.  A constant of type from a double. */
+UBLK_API Ublk_Value* Ublk_Value_ctor_T_d_c(Ublk_Type const* type, double v, char const* name);
+/* New handle.  A constant of type from the constant (three arguments: the d
+ * codes none).  Structures and pointers take only 0 (a zero structure, a
+ * null pointer); enumerations take the value of one of their elements
+ * (the first of equal ones); a dynamic matrix type fails. */
+UBLK_API Ublk_Value* Ublk_Value_ctor_T_C_d_c(Ublk_Type const* type, Ublk_Constant const* constant, char const* name);
+/* New handle.  A matrix constant of count elements of type's scalar type,
+ * constants[i] being element i in the IR's linear element order; a
+ * non-matrix type gives a vector of count elements.  A matrix type whose
+ * element count is not count fails. */
+UBLK_API Ublk_Value* Ublk_Value_ctor_T_C_sz_c(Ublk_Type const* type, Ublk_Constant const* const* constants,
+                                             unsigned int count, char const* name);
+/* New handle.  A string constant of text (null reads as the empty text). */
+UBLK_API Ublk_Value* Ublk_Value_ctor_c_c(char const* text, char const* name);
+/* New handle.  A copy of self sharing its expression. */
+UBLK_API Ublk_Value* Ublk_Value_cctor(Ublk_Value const* self);
+/* New handle.  A constant of type's scalar type read from bytes in its
+ * compact layout (as Ublk_Constant_fromFxpValue_T_v), neither converted nor
+ * expanded. */
+UBLK_API Ublk_Value* Ublk_Value_fromFxpValue_T_v(Ublk_Type const* type, void const* bytes, char const* name);
+/* New handle.  A value of an IR expression that has no consumer yet; it is
+ * typed at once. */
+UBLK_API Ublk_Value* Ublk_Value_fromCGExpr(Ublk_cgExpr* expr);
+/* Plain.  Destroys a value handle; null does nothing.  The expression stays
+ * in the IR's pools. */
 UBLK_API void Ublk_Value_dtor(Ublk_Value* self);
+/* Plain.  Hands the expression to the caller, who places it in the IR: the
+ * expression itself when self is its only holder and it was never used, a
+ * copy otherwise.  self is empty afterwards and may only be destroyed; null
+ * for a null or empty handle. */
+UBLK_API Ublk_cgExpr* Ublk_Value_releaseCGExpr(Ublk_Value* self);
+/* New handle (a type).  The type of self. */
+UBLK_API Ublk_Type* Ublk_Value_type(Ublk_Value const* self);
+/* Status.  Writes the host object of self's code constructor to *out. */
+UBLK_API int Ublk_Value_getCodeCtor(Ublk_Outer** out, Ublk_Value const* self);
+/* New handle.  Element (indices[0], ..., indices[count-1]) of a matrix; a
+ * non-matrix value is returned itself and the indices are not used; a
+ * pointer fails.  Every index must belong to self's code constructor. */
+UBLK_API Ublk_Value* Ublk_Value_subscript_V_sz(Ublk_Value const* self, Ublk_Value const* const* indices,
+                                              unsigned int count);
+/* New handle.  self[i]. */
+UBLK_API Ublk_Value* Ublk_Value_op_subscript_V(Ublk_Value const* self, Ublk_Value const* i);
+/* New handle.  self[i], the constant taken as an index value. */
+UBLK_API Ublk_Value* Ublk_Value_op_subscript_C(Ublk_Value const* self, Ublk_Constant const* i);
+/* New handle.  self(i), as Ublk_Value_subscript_V_sz with one index. */
+UBLK_API Ublk_Value* Ublk_Value_op_fnCall_V(Ublk_Value const* self, Ublk_Value const* i);
+/* New handle.  self(i), the constant taken as an index value. */
+UBLK_API Ublk_Value* Ublk_Value_op_fnCall_C(Ublk_Value const* self, Ublk_Constant const* i);
+/* New handle.  self(i, j); the same for the other mixes of values and
+ * constants below, each constant taken as an index value. */
+UBLK_API Ublk_Value* Ublk_Value_op_fnCall_V_V(Ublk_Value const* self, Ublk_Value const* i, Ublk_Value const* j);
+/* New handle.  self(i, j). */
+UBLK_API Ublk_Value* Ublk_Value_op_fnCall_V_C(Ublk_Value const* self, Ublk_Value const* i, Ublk_Constant const* j);
+/* New handle.  self(i, j). */
+UBLK_API Ublk_Value* Ublk_Value_op_fnCall_C_V(Ublk_Value const* self, Ublk_Constant const* i, Ublk_Value const* j);
+/* New handle.  self(i, j). */
+UBLK_API Ublk_Value* Ublk_Value_op_fnCall_C_C(Ublk_Value const* self, Ublk_Constant const* i, Ublk_Constant const* j);
+/* New handle.  self(i, j, k). */
+UBLK_API Ublk_Value* Ublk_Value_op_fnCall_V_V_V(Ublk_Value const* self, Ublk_Value const* i, Ublk_Value const* j,
+                                               Ublk_Value const* k);
+/* New handle.  self(i, j, k). */
+UBLK_API Ublk_Value* Ublk_Value_op_fnCall_V_V_C(Ublk_Value const* self, Ublk_Value const* i, Ublk_Value const* j,
+                                               Ublk_Constant const* k);
+/* New handle.  self(i, j, k). */
+UBLK_API Ublk_Value* Ublk_Value_op_fnCall_V_C_V(Ublk_Value const* self, Ublk_Value const* i, Ublk_Constant const* j,
+                                               Ublk_Value const* k);
+/* New handle.  self(i, j, k). */
+UBLK_API Ublk_Value* Ublk_Value_op_fnCall_V_C_C(Ublk_Value const* self, Ublk_Value const* i, Ublk_Constant const* j,
+                                               Ublk_Constant const* k);
+/* New handle.  self(i, j, k). */
+UBLK_API Ublk_Value* Ublk_Value_op_fnCall_C_V_V(Ublk_Value const* self, Ublk_Constant const* i, Ublk_Value const* j,
+                                               Ublk_Value const* k);
+/* New handle.  self(i, j, k). */
+UBLK_API Ublk_Value* Ublk_Value_op_fnCall_C_V_C(Ublk_Value const* self, Ublk_Constant const* i, Ublk_Value const* j,
+                                               Ublk_Constant const* k);
+/* New handle.  self(i, j, k). */
+UBLK_API Ublk_Value* Ublk_Value_op_fnCall_C_C_V(Ublk_Value const* self, Ublk_Constant const* i,
+                                               Ublk_Constant const* j, Ublk_Value const* k);
+/* New handle.  self(i, j, k). */
+UBLK_API Ublk_Value* Ublk_Value_op_fnCall_C_C_C(Ublk_Value const* self, Ublk_Constant const* i,
+                                               Ublk_Constant const* j, Ublk_Constant const* k);
+/* New handle.  The real part of a complex value; self itself otherwise. */
+UBLK_API Ublk_Value* Ublk_Value_real(Ublk_Value const* self);
+/* New handle.  The imaginary part of a complex value; a zero of self's type
+ * and shape otherwise (for a dynamic matrix, zeros of its run-time size). */
+UBLK_API Ublk_Value* Ublk_Value_imag(Ublk_Value const* self);
+/* New handle.  The run-time dimensions of a dynamic matrix; the static size
+ * of any other type (a target-integer vector constant). */
+UBLK_API Ublk_Value* Ublk_Value_dynamicSize(Ublk_Value const* self);
+/* New handle.  The run-time number of elements of a matrix; the target
+ * integer 1 otherwise. */
+UBLK_API Ublk_Value* Ublk_Value_dynamicWidth(Ublk_Value const* self);
+/* Status (no result).  Prints text and self's expression through the IR
+ * library's printer; this counts as a use of the expression. */
+UBLK_API int Ublk_prettyPrint_V(Ublk_Value const* self, char const* text);
+
+/* ---- references ----------------------------------------------------------- */
+
 /* Plain.  Destroys a reference handle; null does nothing. */
 UBLK_API void Ublk_Reference_dtor(Ublk_Reference* self);
 
@@ -217,6 +411,14 @@ UBLK_API Ublk_Type* Ublk_matrixOf_T_sz_sz_DM(Ublk_Type const* element, unsigned 
  * of element); modes, one per dimension, may be null for all fixed. */
 UBLK_API Ublk_Type* Ublk_matrixOf_T_DI_DM(Ublk_Type const* element, DimsInfo_tag const* dims,
                                          DimensionsMode_T const* modes);
+/* New handle (a value).  The number of elements of self as an expression of
+ * its symbolic size; the constant 1 for a non-matrix. */
+UBLK_API Ublk_Value* Ublk_Type_symbolicWidth(Ublk_Type const* self);
+/* New handle (a value).  The size of dimension idx of a matrix as an
+ * expression of its symbolic size; 1 for a non-matrix, whatever idx.  An idx
+ * that is negative or not below the number of dimensions fails with
+ * "idx < matrixType->numDimensions()". */
+UBLK_API Ublk_Value* Ublk_Type_dimensionSymbolcSize(Ublk_Type const* self, int idx);
 /* Status.  Whether the two types are equal, any two enumerations counting
  * as equal. */
 UBLK_API int Ublk_op_equals_T_T(int32_t* out, Ublk_Type const* a, Ublk_Type const* b);

@@ -159,6 +159,14 @@ CG::ConstFactory& Ublk_CodeCtor_Impl::constFactory(bool named) {
     return named ? fState->constFactory : fFacade->constFactory();
 }
 
+CG::QuasiNumericConst* Ublk_CodeCtor_Impl::ublkQuasiNumericC(FXP::DataValue const& value, char const* name) {
+    CG::Type* t = fFacade->fxpDtProp2T(&value.prop());
+    CG::String* n = name ? cg_string_create(fFacade->context(), name) : nullptr;
+    return constFactory(name != nullptr)
+        .quasiNumericConst(CG::QuasiNumericType::cast(t), value, n, &CG::ConstFactory::defaultMathMode,
+                           CG::Const::Predicate(1, 0));
+}
+
 // ---------------------------------------------------------------- construction
 
 void Ublk_CodeCtor_Impl::constructFcn(CG::Fcn* fcn, Callback const& callback) {

@@ -3,8 +3,11 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "kiv/codeconstructor_impl.hpp"
+#include "kiv/constant_impl.hpp"
+#include "kiv/value_impl.hpp"
 #include "kiv_api/ublk_barrier.hpp"
 #include "kivcg/cg_type_helper.hpp"
 #include "platform/cg_except.hpp"
@@ -268,6 +271,46 @@ Ublk_Type_Impl Ublk_Type_Impl::withBias(double newBias) const {
     return withScalarTypeOf(Ublk_Type_Impl(activeCodeCtor()->facade()->fxpDtProp2T(&p)));
 }
 
+// ---------------------------------------------------------------- sizes as values
+
+Ublk_Value_Impl Ublk_Type_Impl::staticSize() const {
+    CG::MatrixType* m = CG::MatrixType::cast(fType);
+    if (m && m->hasSymbolicDimensions()) {
+        // the column of dimension expressions exists for static matrices; a
+        // dynamic one has only upper bounds there, which are no sizes
+        CG::StaticMatrixType* s = CG::StaticMatrixType::cast(m);
+        if (!s) fail(__LINE__, "The static size of a dynamic matrix with symbolic dimensions is not defined.");
+        return Ublk_Value_Impl(CG::ExprTools::dimsValExprOfStaticSymMatrixType(s, facade()->nodeFactory()));
+    }
+    std::vector<Ublk_Constant_Impl> sizes;
+    unsigned const n = m ? m->numDimensions() : 0;
+    sizes.reserve(n);
+    for (unsigned i = 0; i < n; ++i) sizes.emplace_back(static_cast<unsigned int>(m->dimension(i).toSizeT()));
+    return Ublk_Value_Impl(intType(), sizes, nullptr);
+}
+
+namespace {
+Ublk_Value_Impl symbolicSizeValue(CG::FixptConstructionFacade* f, CG::SymbolicSize* s) {
+    return Ublk_Value_Impl(f->nodeFactory().symbolicSizeExpr(s));
+}
+}  // namespace
+
+Ublk_Value_Impl Ublk_Type_Impl::symbolicWidth() const {
+    CG::MatrixType* m = CG::MatrixType::cast(fType);
+    CG::SymbolicSize* s =
+        m ? m->symbolicNumElements() : CG::SymbolicSizeFactory(facade()->context()).size64(CG::Size64(1));
+    return symbolicSizeValue(facade(), s);
+}
+
+Ublk_Value_Impl Ublk_Type_Impl::dimensionSymbolcSize(int idx) const {
+    CG::MatrixType* m = CG::MatrixType::cast(fType);
+    if (!m) return symbolicSizeValue(facade(), CG::SymbolicSizeFactory(facade()->context()).size64(CG::Size64(1)));
+    // a negative index is refused with the upper bound: it is no dimension
+    if (idx < 0 || static_cast<unsigned>(idx) >= m->numDimensions())
+        fail(__LINE__, "idx < matrixType->numDimensions()");
+    return symbolicSizeValue(facade(), m->symbolicDimension(static_cast<unsigned>(idx)));
+}
+
 // ---------------------------------------------------------------- free functions
 
 Ublk_Type_Impl complex(Ublk_Type_Impl const& t) {
@@ -429,6 +472,14 @@ UBLK_API Ublk_Type* Ublk_matrixOf_T_sz_sz_DM(Ublk_Type const* element, unsigned 
 UBLK_API Ublk_Type* Ublk_matrixOf_T_DI_DM(Ublk_Type const* element, DimsInfo_tag const* dims,
                                          DimensionsMode_T const* modes) {
     return newHandleEntry(__func__, [&] { return KIV::matrixOf(arg(element, "element"), arg(dims, "dims"), modes); });
+}
+
+UBLK_API Ublk_Value* Ublk_Type_symbolicWidth(Ublk_Type const* self) {
+    return newHandleEntry(__func__, [&] { return arg(self, "self").symbolicWidth(); });
+}
+
+UBLK_API Ublk_Value* Ublk_Type_dimensionSymbolcSize(Ublk_Type const* self, int idx) {
+    return newHandleEntry(__func__, [&] { return arg(self, "self").dimensionSymbolcSize(idx); });
 }
 
 UBLK_API int Ublk_op_equals_T_T(int32_t* out, Ublk_Type const* a, Ublk_Type const* b) {

@@ -1,4 +1,4 @@
-// Expression node classes for matrix access and symbolic sizes.
+// Expression node classes for matrix access, dereferences and symbolic sizes.
 #pragma once
 
 #include "platform/cg_ir.hpp"
@@ -28,6 +28,14 @@ class CG_API MatrixExpandExpr : public Expr {
 public:
     static bool isa(Node const* n) { return n && (n->op() == OP::MATRIX_EXPAND || n->op() == OP::MATRIX_FILL); }
     static MatrixExpandExpr* cast(Node* n) { return isa(n) ? static_cast<MatrixExpandExpr*>(n) : nullptr; }
+};
+
+// The object an address designates (kind 1041): port 0 the address.
+class CG_API DerefExpr : public Expr {
+public:
+    static bool isa(Node const* n) { return n && n->op() == OP::DEREF; }
+    static DerefExpr* cast(Node* n) { return isa(n) ? static_cast<DerefExpr*>(n) : nullptr; }
+    Expr* operand() const { return inData(0); }
 };
 
 // A named symbolic size used as a value (kind 1106).

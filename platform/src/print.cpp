@@ -1,4 +1,5 @@
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,12 @@ namespace {
 // a single when isSingle.
 std::string shortestReal(double d, bool isSingle) {
     char buf[40];
+    // whole numbers print in full, not as 2e+02
+    if (d == std::floor(d) && std::fabs(d) < 1e15) {
+        std::snprintf(buf, sizeof buf, "%.0f", d);
+        std::string whole = buf;
+        return (whole == "-0" ? std::string("-0") : whole) + ".0";
+    }
     for (int prec = 1; prec <= 17; ++prec) {
         std::snprintf(buf, sizeof buf, "%.*g", prec, d);
         double back = std::strtod(buf, nullptr);

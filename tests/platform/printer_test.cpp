@@ -191,6 +191,8 @@ TEST_F(Printer, Constants) {
         {CG::CG_UINT32, 4000000000u, "4000000000U"},
         {CG::CG_UINT64, ~uint64_t(0), "18446744073709551615U"},
         {CG::CG_DOUBLE, bitsOf(0.1), "0.1"},
+        {CG::CG_DOUBLE, bitsOf(200.0), "200.0"},
+        {CG::CG_SINGLE, bitsOf(-10.0f), "-10.0F"},
         {CG::CG_DOUBLE, bitsOf(3.0), "3.0"},
         {CG::CG_DOUBLE, bitsOf(-2.0), "-2.0"},
         {CG::CG_DOUBLE, bitsOf(0.0), "0.0"},

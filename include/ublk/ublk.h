@@ -425,6 +425,10 @@ UBLK_API int Ublk_op_equals_T_T(int32_t* out, Ublk_Type const* a, Ublk_Type cons
 /* Status.  The negation of Ublk_op_equals_T_T. */
 UBLK_API int Ublk_op_notEqual_T_T(int32_t* out, Ublk_Type const* a, Ublk_Type const* b);
 
+/* ---- operators (group filled by the operators code) ---- */
+
+/* ---- shape operations (group filled by the shape code) ---- */
+
 /* ---- fragments ------------------------------------------------------------ */
 
 /* New handle.  A fragment constructor inserting at edge of the facade's

@@ -1,0 +1,41 @@
+#include "kiv_api/value_nodes.hpp"
+
+#include "platform/cg_except.hpp"
+
+namespace KIV {
+
+namespace {
+char const kSrc[] = "kiv_api\\value_impl";
+
+Ublk_Value_Impl withModes(CG::FixptConstructionFacade* f, CG::Expr* node) {
+    node->setMathModes(f->internMathModes());
+    return Ublk_Value_Impl(node);
+}
+}  // namespace
+
+Ublk_Value_Impl binaryNode(CG::OP op, Ublk_Value_Impl const& a, Ublk_Value_Impl const& b, CG::Type* type) {
+    if (a.getCodeCtor() != b.getCodeCtor())
+        client_assertion_failed(kSrc, __LINE__, "arg1.getCodeCtor() == arg2.getCodeCtor()");
+    CG::FixptConstructionFacade* f = a.facade();
+    CG::Expr* x = a.getExpr();
+    CG::Expr* y = b.getExpr();
+    return withModes(f, f->binaryE(op, x, y, type));
+}
+
+Ublk_Value_Impl unaryNode(CG::OP op, Ublk_Value_Impl const& v) {
+    CG::FixptConstructionFacade* f = v.facade();
+    return withModes(f, f->unaryE(op, v.getExpr(), nullptr));
+}
+
+Ublk_Value_Impl ternaryNode(CG::OP op, Ublk_Value_Impl const& a, Ublk_Value_Impl const& b, Ublk_Value_Impl const& c) {
+    Ublk_CodeCtor_Impl* codeCtor = a.getCodeCtor();
+    if (codeCtor != b.getCodeCtor() || codeCtor != c.getCodeCtor())
+        client_assertion_failed(kSrc, __LINE__, "codeCtor == arg2.getCodeCtor() && codeCtor == arg3.getCodeCtor()");
+    CG::FixptConstructionFacade* f = a.facade();
+    CG::Expr* x = a.getExpr();
+    CG::Expr* y = b.getExpr();
+    CG::Expr* z = c.getExpr();
+    return withModes(f, f->nodeFactory().ternaryExpr(op, x, y, z, nullptr));
+}
+
+}  // namespace KIV

@@ -8,6 +8,7 @@
 #include "kiv/codeconstructor_impl.hpp"
 #include "kiv/constant_impl.hpp"
 #include "kiv/value_impl.hpp"
+#include "utils/scratch.hpp"
 #include "kiv_api/ublk_barrier.hpp"
 #include "kivcg/cg_type_helper.hpp"
 #include "platform/cg_except.hpp"
@@ -32,36 +33,8 @@ CG::Type* needType(CG::Type* t, int line) {
     return t;
 }
 
-// An array from a pool, given back on every path.
-template <class T>
-class PoolArray {
-public:
-    PoolArray(MemPool& pool, std::size_t n) : fPool(pool), fData(pool.allocArray<T>(n)), fSize(n) {}
-    ~PoolArray() { fPool.freeArray(fData, fSize); }
-    PoolArray(PoolArray const&) = delete;
-    PoolArray& operator=(PoolArray const&) = delete;
-    T& operator[](std::size_t i) { return fData[i]; }
-    T* data() { return fData; }
-
-private:
-    MemPool& fPool;
-    T* fData;
-    std::size_t fSize;
-};
-
-// A scratch pool of the context, destroyed on every path.
-class ScratchPool {
-public:
-    explicit ScratchPool(CG_Ctx* ctx) : fCtx(ctx), fPool(cg_pool_create_(ctx)) {}
-    ~ScratchPool() { cg_pool_destroy(fCtx, fPool); }
-    ScratchPool(ScratchPool const&) = delete;
-    ScratchPool& operator=(ScratchPool const&) = delete;
-    MemPool& operator*() const { return *fPool; }
-
-private:
-    CG_Ctx* fCtx;
-    MemPool* fPool;
-};
+using KIVCG::PoolArray;
+using KIVCG::ScratchPool;
 
 uint32_t low32(CG::Size64 s) { return static_cast<uint32_t>(static_cast<uint64_t>(s.raw())); }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/cg_except.hpp"
+#include "utils/scratch.hpp"
 
 namespace KIVCG {
 
@@ -19,33 +20,9 @@ bool controlStorageTypeForEnums() {
 
 // An array taken from the context's pool for the length of one call.
 template <class T>
-class ScratchArray {
+class ScratchArray : public PoolArray<T> {
 public:
-    ScratchArray(CG_Ctx* ctx, std::size_t n) : fPool(ctx->pool0()), fData(fPool.allocArray<T>(n)), fSize(n) {}
-    ~ScratchArray() { fPool.freeArray(fData, fSize); }
-    ScratchArray(ScratchArray const&) = delete;
-    ScratchArray& operator=(ScratchArray const&) = delete;
-    T* data() { return fData; }
-    T& operator[](std::size_t i) { return fData[i]; }
-
-private:
-    MemPool& fPool;
-    T* fData;
-    std::size_t fSize;
-};
-
-// A scratch pool of the context, destroyed on every path out.
-class ScratchPool {
-public:
-    explicit ScratchPool(CG_Ctx* ctx) : fCtx(ctx), fPool(cg_pool_create_(ctx)) {}
-    ~ScratchPool() { cg_pool_destroy(fCtx, fPool); }
-    ScratchPool(ScratchPool const&) = delete;
-    ScratchPool& operator=(ScratchPool const&) = delete;
-    MemPool* get() const { return fPool; }
-
-private:
-    CG_Ctx* fCtx;
-    MemPool* fPool;
+    ScratchArray(CG_Ctx* ctx, std::size_t n) : PoolArray<T>(ctx->pool0(), n) {}
 };
 
 // A negative count from a dimension description means no dimensions.

@@ -1,0 +1,43 @@
+// Scratch memory that goes back on every path out of a call.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/cg_ir.hpp"
+
+namespace KIVCG {
+
+// An array from a pool, given back when it goes out of scope.
+template <class T>
+class PoolArray {
+public:
+    PoolArray(MemPool& pool, std::size_t n) : fPool(pool), fData(pool.allocArray<T>(n)), fSize(n) {}
+    ~PoolArray() { fPool.freeArray(fData, fSize); }
+    PoolArray(PoolArray const&) = delete;
+    PoolArray& operator=(PoolArray const&) = delete;
+    T& operator[](std::size_t i) { return fData[i]; }
+    T* data() { return fData; }
+    std::size_t size() const { return fSize; }
+
+private:
+    MemPool& fPool;
+    T* fData;
+    std::size_t fSize;
+};
+
+// A scratch pool of a context, destroyed when it goes out of scope.
+class ScratchPool {
+public:
+    explicit ScratchPool(CG_Ctx* ctx) : fCtx(ctx), fPool(cg_pool_create_(ctx)) {}
+    ~ScratchPool() { cg_pool_destroy(fCtx, fPool); }
+    ScratchPool(ScratchPool const&) = delete;
+    ScratchPool& operator=(ScratchPool const&) = delete;
+    MemPool* get() const { return fPool; }
+    MemPool& operator*() const { return *fPool; }
+
+private:
+    CG_Ctx* fCtx;
+    MemPool* fPool;
+};
+
+}  // namespace KIVCG

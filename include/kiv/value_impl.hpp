@@ -9,6 +9,7 @@
 
 #include "kiv/codeconstructor_impl.hpp"
 #include "kiv/constant_impl.hpp"
+#include "kiv/operators.hpp"
 #include "kiv/type_impl.hpp"
 
 namespace KIV {
@@ -116,6 +117,18 @@ private:
     static Ublk_Value_Impl matrixConstant(Ublk_Type_Impl const& type, std::vector<Ublk_Constant_Impl> const& constants,
                                           char const* name);
     static Ublk_Value_Impl fixedPointConstant(Ublk_Type_Impl const& type, void const* bytes, char const* name);
+
+    // Whether the sum or difference (op ADD or MINUS) of an a and a b,
+    // computed in intermediate by this value's node, could need saturation:
+    // false only when intermediate holds every such sum.  A type without
+    // fixed-point properties could always saturate.
+    bool couldSaturationOccur(CG::OP op, Ublk_Type_Impl const& a, Ublk_Type_Impl const& b,
+                              Ublk_Type_Impl const& intermediate) const;
+    // The operators that change the node they have just built.
+    friend Ublk_Value_Impl applyArithmeticOp(CG::OP op, Ublk_Value_Impl const& a, Ublk_Value_Impl const& b,
+                                             Ublk_Type_Impl const& intermediate, Ublk_Type_Impl const& result);
+    friend Ublk_Value_Impl conditionalExpression(Ublk_Value_Impl const& condition, Ublk_Value_Impl const& a,
+                                                 Ublk_Value_Impl const& b);
 
     SharedRepresentation& rep() const;
     // The expression itself, not handed out: for looking at, never for

@@ -427,7 +427,216 @@ UBLK_API int Ublk_op_notEqual_T_T(int32_t* out, Ublk_Type const* a, Ublk_Type co
 
 /* ---- operators (group filled by the operators code) ---- */
 
+/* Operators build one IR node each and return a new value handle, or null
+ * with the last error set.  Operands must belong to one code constructor.  A
+ * constant operand takes the scalar type of the value it meets (a constant
+ * shift amount the host's type 10), converted as constants always are.  The
+ * node carries the block's current math modes; the _MR_MO forms use the
+ * rounding and overflow modes given for that one operation only. */
+
+/* New handle.  a + b. */
+UBLK_API Ublk_Value* Ublk_op_plus_V_V(Ublk_Value const* a, Ublk_Value const* b);
+/* New handle.  a + b. */
+UBLK_API Ublk_Value* Ublk_op_plus_V_C(Ublk_Value const* a, Ublk_Constant const* b);
+/* New handle.  a + b. */
+UBLK_API Ublk_Value* Ublk_op_plus_C_V(Ublk_Constant const* a, Ublk_Value const* b);
+/* New handle.  +v: a copy of v sharing its expression, no node. */
+UBLK_API Ublk_Value* Ublk_op_plus_V(Ublk_Value const* v);
+/* New handle.  a - b. */
+UBLK_API Ublk_Value* Ublk_op_minus_V_V(Ublk_Value const* a, Ublk_Value const* b);
+/* New handle.  a - b. */
+UBLK_API Ublk_Value* Ublk_op_minus_V_C(Ublk_Value const* a, Ublk_Constant const* b);
+/* New handle.  a - b. */
+UBLK_API Ublk_Value* Ublk_op_minus_C_V(Ublk_Constant const* a, Ublk_Value const* b);
+/* New handle.  -v. */
+UBLK_API Ublk_Value* Ublk_op_minus_V(Ublk_Value const* v);
+/* New handle.  a * b, element by element. */
+UBLK_API Ublk_Value* Ublk_op_times_V_V(Ublk_Value const* a, Ublk_Value const* b);
+/* New handle.  a * b, element by element. */
+UBLK_API Ublk_Value* Ublk_op_times_V_C(Ublk_Value const* a, Ublk_Constant const* b);
+/* New handle.  a * b, element by element. */
+UBLK_API Ublk_Value* Ublk_op_times_C_V(Ublk_Constant const* a, Ublk_Value const* b);
+/* New handle.  a / b; a complex a gives complex(re(a) / b, im(a) / b); a complex b fails. */
+UBLK_API Ublk_Value* Ublk_op_divide_V_V(Ublk_Value const* a, Ublk_Value const* b);
+/* New handle.  a / b, as Ublk_op_divide_V_V. */
+UBLK_API Ublk_Value* Ublk_op_divide_V_C(Ublk_Value const* a, Ublk_Constant const* b);
+/* New handle.  a / b, as Ublk_op_divide_V_V. */
+UBLK_API Ublk_Value* Ublk_op_divide_C_V(Ublk_Constant const* a, Ublk_Value const* b);
+/* New handle.  a % b. */
+UBLK_API Ublk_Value* Ublk_op_modulo_V_V(Ublk_Value const* a, Ublk_Value const* b);
+/* New handle.  a % b. */
+UBLK_API Ublk_Value* Ublk_op_modulo_V_C(Ublk_Value const* a, Ublk_Constant const* b);
+/* New handle.  a % b. */
+UBLK_API Ublk_Value* Ublk_op_modulo_C_V(Ublk_Constant const* a, Ublk_Value const* b);
+/* New handle.  a == b. */
+UBLK_API Ublk_Value* Ublk_op_equals_V_V(Ublk_Value const* a, Ublk_Value const* b);
+/* New handle.  a == b. */
+UBLK_API Ublk_Value* Ublk_op_equals_V_C(Ublk_Value const* a, Ublk_Constant const* b);
+/* New handle.  a == b. */
+UBLK_API Ublk_Value* Ublk_op_equals_C_V(Ublk_Constant const* a, Ublk_Value const* b);
+/* New handle.  a != b. */
+UBLK_API Ublk_Value* Ublk_op_notEqual_V_V(Ublk_Value const* a, Ublk_Value const* b);
+/* New handle.  a != b. */
+UBLK_API Ublk_Value* Ublk_op_notEqual_V_C(Ublk_Value const* a, Ublk_Constant const* b);
+/* New handle.  a != b. */
+UBLK_API Ublk_Value* Ublk_op_notEqual_C_V(Ublk_Constant const* a, Ublk_Value const* b);
+/* New handle.  a < b. */
+UBLK_API Ublk_Value* Ublk_op_lessThan_V_V(Ublk_Value const* a, Ublk_Value const* b);
+/* New handle.  a < b. */
+UBLK_API Ublk_Value* Ublk_op_lessThan_V_C(Ublk_Value const* a, Ublk_Constant const* b);
+/* New handle.  a < b. */
+UBLK_API Ublk_Value* Ublk_op_lessThan_C_V(Ublk_Constant const* a, Ublk_Value const* b);
+/* New handle.  a <= b. */
+UBLK_API Ublk_Value* Ublk_op_lessThanOrEq_V_V(Ublk_Value const* a, Ublk_Value const* b);
+/* New handle.  a <= b. */
+UBLK_API Ublk_Value* Ublk_op_lessThanOrEq_V_C(Ublk_Value const* a, Ublk_Constant const* b);
+/* New handle.  a <= b. */
+UBLK_API Ublk_Value* Ublk_op_lessThanOrEq_C_V(Ublk_Constant const* a, Ublk_Value const* b);
+/* New handle.  a > b. */
+UBLK_API Ublk_Value* Ublk_op_greaterThan_V_V(Ublk_Value const* a, Ublk_Value const* b);
+/* New handle.  a > b. */
+UBLK_API Ublk_Value* Ublk_op_greaterThan_V_C(Ublk_Value const* a, Ublk_Constant const* b);
+/* New handle.  a > b. */
+UBLK_API Ublk_Value* Ublk_op_greaterThan_C_V(Ublk_Constant const* a, Ublk_Value const* b);
+/* New handle.  a >= b. */
+UBLK_API Ublk_Value* Ublk_op_greaterThanOrEq_V_V(Ublk_Value const* a, Ublk_Value const* b);
+/* New handle.  a >= b. */
+UBLK_API Ublk_Value* Ublk_op_greaterThanOrEq_V_C(Ublk_Value const* a, Ublk_Constant const* b);
+/* New handle.  a >= b. */
+UBLK_API Ublk_Value* Ublk_op_greaterThanOrEq_C_V(Ublk_Constant const* a, Ublk_Value const* b);
+/* New handle.  a & b. */
+UBLK_API Ublk_Value* Ublk_op_bitwiseAND_V_V(Ublk_Value const* a, Ublk_Value const* b);
+/* New handle.  a & b. */
+UBLK_API Ublk_Value* Ublk_op_bitwiseAND_V_C(Ublk_Value const* a, Ublk_Constant const* b);
+/* New handle.  a & b. */
+UBLK_API Ublk_Value* Ublk_op_bitwiseAND_C_V(Ublk_Constant const* a, Ublk_Value const* b);
+/* New handle.  a | b. */
+UBLK_API Ublk_Value* Ublk_op_bitwiseOR_V_V(Ublk_Value const* a, Ublk_Value const* b);
+/* New handle.  a | b. */
+UBLK_API Ublk_Value* Ublk_op_bitwiseOR_V_C(Ublk_Value const* a, Ublk_Constant const* b);
+/* New handle.  a | b. */
+UBLK_API Ublk_Value* Ublk_op_bitwiseOR_C_V(Ublk_Constant const* a, Ublk_Value const* b);
+/* New handle.  a ^ b. */
+UBLK_API Ublk_Value* Ublk_op_bitwiseExclusiveOR_V_V(Ublk_Value const* a, Ublk_Value const* b);
+/* New handle.  a ^ b. */
+UBLK_API Ublk_Value* Ublk_op_bitwiseExclusiveOR_V_C(Ublk_Value const* a, Ublk_Constant const* b);
+/* New handle.  a ^ b. */
+UBLK_API Ublk_Value* Ublk_op_bitwiseExclusiveOR_C_V(Ublk_Constant const* a, Ublk_Value const* b);
+/* New handle.  a << b. */
+UBLK_API Ublk_Value* Ublk_op_shiftLeft_V_V(Ublk_Value const* a, Ublk_Value const* b);
+/* New handle.  a << b, the constant b in the host's type 10. */
+UBLK_API Ublk_Value* Ublk_op_shiftLeft_V_C(Ublk_Value const* a, Ublk_Constant const* b);
+/* New handle.  a >> b. */
+UBLK_API Ublk_Value* Ublk_op_shiftRight_V_V(Ublk_Value const* a, Ublk_Value const* b);
+/* New handle.  a >> b, the constant b in the host's type 10. */
+UBLK_API Ublk_Value* Ublk_op_shiftRight_V_C(Ublk_Value const* a, Ublk_Constant const* b);
+/* New handle.  a && b. */
+UBLK_API Ublk_Value* Ublk_op_logicalAND_V_V(Ublk_Value const* a, Ublk_Value const* b);
+/* New handle.  a || b. */
+UBLK_API Ublk_Value* Ublk_op_logicalOR_V_V(Ublk_Value const* a, Ublk_Value const* b);
+/* New handle.  !v. */
+UBLK_API Ublk_Value* Ublk_op_NOT_V(Ublk_Value const* v);
+/* New handle.  ~v. */
+UBLK_API Ublk_Value* Ublk_op_complement_V(Ublk_Value const* v);
+/* New handle.  a + b in intermediate's scalar type, operands keeping their bias, cast to result's scalar type.
+ * Saturation is dropped when the intermediate type holds every sum of the operands' types. */
+UBLK_API Ublk_Value* Ublk_add_V_V_T_T(Ublk_Value const* a, Ublk_Value const* b, Ublk_Type const* intermediate, Ublk_Type const* result);
+/* New handle.  Ublk_add_V_V_T_T, the constant b in intermediate's scalar type. */
+UBLK_API Ublk_Value* Ublk_add_V_C_T_T(Ublk_Value const* a, Ublk_Constant const* b, Ublk_Type const* intermediate, Ublk_Type const* result);
+/* New handle.  Ublk_add_V_V_T_T, the constant a in intermediate's scalar type. */
+UBLK_API Ublk_Value* Ublk_add_C_V_T_T(Ublk_Constant const* a, Ublk_Value const* b, Ublk_Type const* intermediate, Ublk_Type const* result);
+/* New handle.  Ublk_add_V_V_T_T under the given modes. */
+UBLK_API Ublk_Value* Ublk_add_V_V_T_T_MR_MO(Ublk_Value const* a, Ublk_Value const* b, Ublk_Type const* intermediate, Ublk_Type const* result, fxpModeRounding_tag rounding, fxpModeOverflow_tag overflow);
+/* New handle.  Ublk_add_V_C_T_T under the given modes. */
+UBLK_API Ublk_Value* Ublk_add_V_C_T_T_MR_MO(Ublk_Value const* a, Ublk_Constant const* b, Ublk_Type const* intermediate, Ublk_Type const* result, fxpModeRounding_tag rounding, fxpModeOverflow_tag overflow);
+/* New handle.  Ublk_add_C_V_T_T under the given modes. */
+UBLK_API Ublk_Value* Ublk_add_C_V_T_T_MR_MO(Ublk_Constant const* a, Ublk_Value const* b, Ublk_Type const* intermediate, Ublk_Type const* result, fxpModeRounding_tag rounding, fxpModeOverflow_tag overflow);
+/* New handle.  a - b, as Ublk_add_V_V_T_T. */
+UBLK_API Ublk_Value* Ublk_subtract_V_V_T_T(Ublk_Value const* a, Ublk_Value const* b, Ublk_Type const* intermediate, Ublk_Type const* result);
+/* New handle.  a - b, the constant b in intermediate's scalar type. */
+UBLK_API Ublk_Value* Ublk_subtract_V_C_T_T(Ublk_Value const* a, Ublk_Constant const* b, Ublk_Type const* intermediate, Ublk_Type const* result);
+/* New handle.  a - b, the constant a in intermediate's scalar type. */
+UBLK_API Ublk_Value* Ublk_subtract_C_V_T_T(Ublk_Constant const* a, Ublk_Value const* b, Ublk_Type const* intermediate, Ublk_Type const* result);
+/* New handle.  Ublk_subtract_V_V_T_T under the given modes. */
+UBLK_API Ublk_Value* Ublk_subtract_V_V_T_T_MR_MO(Ublk_Value const* a, Ublk_Value const* b, Ublk_Type const* intermediate, Ublk_Type const* result, fxpModeRounding_tag rounding, fxpModeOverflow_tag overflow);
+/* New handle.  Ublk_subtract_V_C_T_T under the given modes. */
+UBLK_API Ublk_Value* Ublk_subtract_V_C_T_T_MR_MO(Ublk_Value const* a, Ublk_Constant const* b, Ublk_Type const* intermediate, Ublk_Type const* result, fxpModeRounding_tag rounding, fxpModeOverflow_tag overflow);
+/* New handle.  Ublk_subtract_C_V_T_T under the given modes. */
+UBLK_API Ublk_Value* Ublk_subtract_C_V_T_T_MR_MO(Ublk_Constant const* a, Ublk_Value const* b, Ublk_Type const* intermediate, Ublk_Type const* result, fxpModeRounding_tag rounding, fxpModeOverflow_tag overflow);
+/* New handle.  a * b of result's scalar type. */
+UBLK_API Ublk_Value* Ublk_mult_V_V_T(Ublk_Value const* a, Ublk_Value const* b, Ublk_Type const* result);
+/* New handle.  a * b of result's scalar type, the constant b in that type. */
+UBLK_API Ublk_Value* Ublk_mult_V_C_T(Ublk_Value const* a, Ublk_Constant const* b, Ublk_Type const* result);
+/* New handle.  a * b of result's scalar type, the constant a in that type. */
+UBLK_API Ublk_Value* Ublk_mult_C_V_T(Ublk_Constant const* a, Ublk_Value const* b, Ublk_Type const* result);
+/* New handle.  Ublk_mult_V_V_T under the given modes. */
+UBLK_API Ublk_Value* Ublk_mult_V_V_T_MR_MO(Ublk_Value const* a, Ublk_Value const* b, Ublk_Type const* result, fxpModeRounding_tag rounding, fxpModeOverflow_tag overflow);
+/* New handle.  Ublk_mult_V_C_T under the given modes. */
+UBLK_API Ublk_Value* Ublk_mult_V_C_T_MR_MO(Ublk_Value const* a, Ublk_Constant const* b, Ublk_Type const* result, fxpModeRounding_tag rounding, fxpModeOverflow_tag overflow);
+/* New handle.  Ublk_mult_C_V_T under the given modes. */
+UBLK_API Ublk_Value* Ublk_mult_C_V_T_MR_MO(Ublk_Constant const* a, Ublk_Value const* b, Ublk_Type const* result, fxpModeRounding_tag rounding, fxpModeOverflow_tag overflow);
+/* New handle.  a / b of result's scalar type; a complex a is divided part by part; a complex b fails. */
+UBLK_API Ublk_Value* Ublk_div_V_V_T(Ublk_Value const* a, Ublk_Value const* b, Ublk_Type const* result);
+/* New handle.  Ublk_div_V_V_T, the constant b in result's scalar type. */
+UBLK_API Ublk_Value* Ublk_div_V_C_T(Ublk_Value const* a, Ublk_Constant const* b, Ublk_Type const* result);
+/* New handle.  Ublk_div_V_V_T, the constant a in result's scalar type. */
+UBLK_API Ublk_Value* Ublk_div_C_V_T(Ublk_Constant const* a, Ublk_Value const* b, Ublk_Type const* result);
+/* New handle.  Ublk_div_V_V_T under the given modes. */
+UBLK_API Ublk_Value* Ublk_div_V_V_T_MR_MO(Ublk_Value const* a, Ublk_Value const* b, Ublk_Type const* result, fxpModeRounding_tag rounding, fxpModeOverflow_tag overflow);
+/* New handle.  Ublk_div_V_C_T under the given modes. */
+UBLK_API Ublk_Value* Ublk_div_V_C_T_MR_MO(Ublk_Value const* a, Ublk_Constant const* b, Ublk_Type const* result, fxpModeRounding_tag rounding, fxpModeOverflow_tag overflow);
+/* New handle.  Ublk_div_C_V_T under the given modes. */
+UBLK_API Ublk_Value* Ublk_div_C_V_T_MR_MO(Ublk_Constant const* a, Ublk_Value const* b, Ublk_Type const* result, fxpModeRounding_tag rounding, fxpModeOverflow_tag overflow);
+/* New handle.  Whether every element of a matrix is true; a boolean scalar itself; any other scalar v != 0. */
+UBLK_API Ublk_Value* Ublk_all_V(Ublk_Value const* v);
+/* New handle.  Whether any element of a matrix is true; a boolean scalar itself; any other scalar v != 0. */
+UBLK_API Ublk_Value* Ublk_any_V(Ublk_Value const* v);
+/* New handle.  condition ? a : b. */
+UBLK_API Ublk_Value* Ublk_conditionalExpr_V_V_V(Ublk_Value const* condition, Ublk_Value const* a, Ublk_Value const* b);
+/* New handle.  The matrix product of a and b. */
+UBLK_API Ublk_Value* Ublk_mmult_V_V(Ublk_Value const* a, Ublk_Value const* b);
+/* New handle.  Always fails: the dot product is not available. */
+UBLK_API Ublk_Value* Ublk_dot_V_V(Ublk_Value const* a, Ublk_Value const* b);
+
 /* ---- shape operations (group filled by the shape code) ---- */
+
+/* New handle.  value converted to type: its scalar type, then a zero
+ * imaginary part for a complex type, then its shape.  A scalar is expanded;
+ * two static matrices of one element count are reshaped; otherwise the
+ * matrix keeps its dimensions, gains the leading and trailing ones of type,
+ * and a dynamic type must provably hold it.  A scalar for a dynamic matrix
+ * type fails (see Ublk_expandScalarToSingletonDynamicMatrix_T_V). */
+UBLK_API Ublk_Value* Ublk_cast_T_V(Ublk_Type const* type, Ublk_Value const* value);
+/* New handle.  The bits of value read as type; a scalar type reads a matrix
+ * element by element.  value itself when the types are equal. */
+UBLK_API Ublk_Value* Ublk_reinterpret_T_V(Ublk_Type const* type, Ublk_Value const* value);
+/* New handle.  value with the static shape of type; a dynamic matrix type or
+ * a pointer fails. */
+UBLK_API Ublk_Value* Ublk_reshape_T_V(Ublk_Type const* type, Ublk_Value const* value);
+/* New handle.  value with the shape of type and the run-time dimensions
+ * size; a scalar is filled into that size, a matrix of one element becomes
+ * that element for a non-matrix type; a pointer fails. */
+UBLK_API Ublk_Value* Ublk_reshape_T_V_V(Ublk_Type const* type, Ublk_Value const* size, Ublk_Value const* value);
+/* New handle.  The concatenation of count values (at least one) of one
+ * element type along the zero-based dimension; a single value is returned
+ * itself. */
+UBLK_API Ublk_Value* Ublk_cat_i_V_sz(int dimension, Ublk_Value const* const* inputs, unsigned int count);
+/* New handle.  The transpose of a matrix; any other value itself. */
+UBLK_API Ublk_Value* Ublk_transpose_V(Ublk_Value const* value);
+/* New handle.  re + i*im from two real values of one scalar type, not
+ * boolean. */
+UBLK_API Ublk_Value* Ublk_complex_V_V(Ublk_Value const* re, Ublk_Value const* im);
+/* New handle.  The complex conjugate of value. */
+UBLK_API Ublk_Value* Ublk_conj_V(Ublk_Value const* value);
+/* New handle.  The range vector of three constants, each taken in the
+ * host's data type 10. */
+UBLK_API Ublk_Value* Ublk_vector_C_C_C(Ublk_Constant const* c1, Ublk_Constant const* c2, Ublk_Constant const* c3);
+/* New handle.  The range vector of two constants and an integer or floating
+ * scalar x, the constants taken in x's type. */
+UBLK_API Ublk_Value* Ublk_vector_C_C_V(Ublk_Constant const* c1, Ublk_Constant const* c2, Ublk_Value const* x);
+/* New handle.  A scalar as a one-element value of a dynamic matrix type:
+ * one element where a dimension varies, the type's fixed sizes elsewhere. */
+UBLK_API Ublk_Value* Ublk_expandScalarToSingletonDynamicMatrix_T_V(Ublk_Type const* type, Ublk_Value const* value);
 
 /* ---- fragments ------------------------------------------------------------ */
 

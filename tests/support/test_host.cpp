@@ -10,6 +10,7 @@ namespace testhost {
 CG::Type* TestCodeGenContext::typeForDataTypeId(int id) {
     static int const builtin[] = {CG::CG_DOUBLE, CG::CG_SINGLE, CG::CG_INT8,   CG::CG_UINT8,  CG::CG_INT16,
                                   CG::CG_UINT16, CG::CG_INT32,  CG::CG_UINT32, CG::CG_BOOLEAN};
+    if (id == DT_AMOUNT) return cg_ctx_type(fCtx, CG::CG_INT32);
     if (id < 0 || id >= static_cast<int>(sizeof builtin / sizeof builtin[0])) return nullptr;
     return cg_ctx_type(fCtx, builtin[id]);
 }

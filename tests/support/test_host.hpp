@@ -17,7 +17,20 @@
 namespace testhost {
 
 // Host data-type ids of the test table.
-enum DataTypeId { DT_DOUBLE = 0, DT_SINGLE, DT_INT8, DT_UINT8, DT_INT16, DT_UINT16, DT_INT32, DT_UINT32, DT_BOOLEAN };
+// Id 9 names no type; id 10, the type of constant shift amounts and range
+// bounds, is int32.
+enum DataTypeId {
+    DT_DOUBLE = 0,
+    DT_SINGLE,
+    DT_INT8,
+    DT_UINT8,
+    DT_INT16,
+    DT_UINT16,
+    DT_INT32,
+    DT_UINT32,
+    DT_BOOLEAN,
+    DT_AMOUNT = 10
+};
 
 class TestCodeGenContext : public KIV::CodeGenContext {
 public:

@@ -72,12 +72,48 @@ static int buildValues(void) {
     return ok;
 }
 
+/* Arithmetic on the values: a saturating sum of two samples through a
+ * 17-bit intermediate type, the comparison of that sum with the gain, and
+ * the weights cast to a 2-by-2 matrix (a reshape, the counts agreeing). */
+static int compute(Ublk_CodeCtor* cc) {
+    fxpDataTypeProp const sample = {FXP_DT_FIXED, 1, 16, -15, 1.0, 0.0};
+    fxpDataTypeProp const wide = {FXP_DT_FIXED, 1, 17, -15, 1.0, 0.0};
+    unsigned char const threeQuarters[] = {0x00, 0x60}, half[] = {0x00, 0x40};
+    Ublk_Type* q15 = Ublk_Type_ctor_fxpDT(&sample);
+    Ublk_Type* q15x17 = Ublk_Type_ctor_fxpDT(&wide);
+    Ublk_Type* dbl = Ublk_Type_ctor_DT(0);
+    Ublk_Type* square = dbl ? Ublk_matrixOf_T_sz_sz_DM(dbl, 2, 2, FIXED_DIMS_MODE) : NULL;
+    Ublk_Constant* quarter = Ublk_Constant_ctor_d(0.25);
+    Ublk_Constant const* weights[4];
+    Ublk_Value *a = NULL, *b = NULL, *gain = NULL, *sum = NULL, *w = NULL;
+    int ok, i;
+    for (i = 0; i < 4; ++i) weights[i] = quarter;
+    ok = q15 && q15x17 && square && quarter && (a = Ublk_Value_fromFxpValue_T_v(q15, threeQuarters, NULL)) &&
+         (b = Ublk_Value_fromFxpValue_T_v(q15, half, NULL)) && (gain = Ublk_Value_fromFxpValue_T_v(q15, half, NULL)) &&
+         Ublk_Block_setOverflowMode_MO(cc, FXP_OVERFLOW_SATURATE) &&
+         (sum = Ublk_add_V_V_T_T(a, b, q15x17, q15)) && showValue("saturating sum", Ublk_Value_cctor(sum)) &&
+         showValue("sum above the gain", Ublk_op_greaterThan_V_V(sum, gain)) &&
+         (w = Ublk_Value_ctor_T_C_sz_c(dbl, weights, 4, NULL)) && showValue("weights as 2x2", Ublk_cast_T_V(square, w));
+    Ublk_Value_dtor(w);
+    Ublk_Value_dtor(sum);
+    Ublk_Value_dtor(gain);
+    Ublk_Value_dtor(b);
+    Ublk_Value_dtor(a);
+    Ublk_Constant_dtor(quarter);
+    Ublk_Type_dtor(square);
+    Ublk_Type_dtor(dbl);
+    Ublk_Type_dtor(q15x17);
+    Ublk_Type_dtor(q15);
+    return ok;
+}
+
 int demo_block_construct(Ublk_CodeCtor* cc) {
     int inputs = 0;
     if (!Ublk_Block_comment_c(cc, "moving average: y = mean of the last 4 samples of u")) return 0;
     if (!Ublk_CodeCtor_numInputs(&inputs, cc)) return 0;
     if (!nameTypes(cc)) return 0;
     if (!buildValues()) return 0;
+    if (!compute(cc)) return 0;
     /* arithmetic saturates and rounds to nearest unless a block says otherwise */
     if (!Ublk_Block_setOverflowMode_MO(cc, FXP_OVERFLOW_SATURATE)) return 0;
     if (!Ublk_Block_setRoundingMode_MR(cc, FXP_ROUND_NEAR)) return 0;

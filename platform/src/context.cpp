@@ -3,6 +3,7 @@
 
 #include "platform/cg_except.hpp"
 #include "platform/cg_facade.hpp"
+#include "platform/cg_tags.hpp"
 #include "platform/fxp_analysis.hpp"
 
 namespace {
@@ -25,11 +26,17 @@ struct CG_Ctx::Impl {
     std::unordered_map<ScopeKey, CG::Symbol*, ScopeKeyHash> symbols;
     std::unordered_map<std::string, void*> interned;
     fxpHWWordLengths embeddedWords;
+    CG::TagHandlerRegistry handlers;
 };
 
 CG_Ctx::CG_Ctx() : fImpl(new Impl), fTypeChecker(new CG::TypeChecker), fDefaultScope(nullptr) {
     fDefaultScope = createScope(nullptr);
+    fIntrinsicScope = createScope(nullptr);
+    fLibraryScope = createScope(nullptr);
+    fTflScope = createScope(nullptr);
 }
+
+CG::TagHandlerRegistry* CG_Ctx::handlerRegistry() const { return &fImpl->handlers; }
 
 void* CG_Ctx::findInterned(std::string const& key) const {
     auto it = fImpl->interned.find(key);
@@ -171,7 +178,11 @@ Var* cg_fcn_create_add_output(Fcn* fcn, char const* name, Type* type) {
 void cg_fcn_create_end(Fcn* fcn, bool withBody) {
     if (!fcn->fOpen) client_assertion_failed("platform\\cg_fcn", __LINE__, "function creation already ended");
     fcn->fOpen = false;
-    if (withBody) fcn->fCfg = fcn->context()->createCfg(fcn);
+    CG_Ctx* ctx = fcn->context();
+    ScratchArray<Type*> inputs(ctx->pool0(), fcn->numInputs());
+    for (unsigned i = 0; i < fcn->numInputs(); ++i) inputs[i] = fcn->input(i)->type();
+    fcn->fType = ctx->functionType(fcn->resultType(), inputs.data(), fcn->numInputs());
+    if (withBody) fcn->fCfg = ctx->createCfg(fcn);
 }
 
 Scope* cg_fcn_local_scope(Fcn const* fcn) { return fcn->fcnScope(); }

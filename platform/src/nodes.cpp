@@ -151,6 +151,8 @@ Expr* NodeFactory::cloneExpr(Expr* e) {
         c = varExpr(v->var());
     } else if (auto* z = SizeofExpr::cast(e)) {
         c = sizeofExpr(z->typeArg(), z->type());
+    } else if (auto* call = AbstractCallExpr::cast(e)) {
+        c = cloneCall(call);
     } else {
         if (e->isStmt()) client_assertion_failed(kSrc, __LINE__, "Expr::isa(e)");
         c = make<Expr>(e->op(), fCfg, e->type(), ports(e->numInData()), e->numInData());

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/cg_call_exprs.hpp"
 #include "platform/cg_consts.hpp"
 #include "platform/cg_print.hpp"
 
@@ -66,7 +67,29 @@ char const* prefix(OP op) {
     }
 }
 
-void printExprTo(std::string& out, Expr const* e) {
+// bare: e stands alone between commas or parentheses, so a binary operator
+// needs no parentheses of its own.
+void printExprTo(std::string& out, Expr const* e, bool bare = false);
+
+// name(in..., out...): a call of a named function by its name, any other
+// callee in parentheses.
+void printCallTo(std::string& out, AbstractCallExpr const* c) {
+    if (Fcn* f = c->calleeFcnOrNull()) {
+        out += cg_string_toascii(f->name());
+    } else {
+        out += '(';
+        printExprTo(out, c->callee(), true);
+        out += ')';
+    }
+    out += '(';
+    for (unsigned i = 1; i < c->numInData(); ++i) {
+        if (i > 1) out += ", ";
+        printExprTo(out, c->inData(i), true);
+    }
+    out += ')';
+}
+
+void printExprTo(std::string& out, Expr const* e, bool bare) {
     if (!e) {
         out += "<null>";
         return;
@@ -79,9 +102,13 @@ void printExprTo(std::string& out, Expr const* e) {
         out += cg_string_toascii(v->var()->name());
         return;
     }
+    if (auto* c = AbstractCallExpr::cast(const_cast<Expr*>(e))) {
+        printCallTo(out, c);
+        return;
+    }
     unsigned n = e->numInData();
     if (char const* op = infix(e->op()); op && n == 2) {
-        bool top = !Node::outData(e) || SeseStmt::isa(Node::outData(e));
+        bool top = bare || !Node::outData(e) || SeseStmt::isa(Node::outData(e));
         if (!top) out += '(';
         printExprTo(out, e->inData(0));
         out += ' ';

@@ -188,6 +188,13 @@ Type* concatenation(CG_Ctx* ctx, Type* const* types, unsigned n, int dim) {
 Type* TypeChecker::operatorType(Expr* e) {
     if (!e || !e->cfg()) return nullptr;
     CG_Ctx* ctx = e->cfg()->context();
+    // a call's type is its callee's business, whatever its arguments are
+    if (e->op() == OP::MULTI_OUTPUT_CALL) return cg_ctx_type(ctx, CG_VOID);
+    if (e->op() == OP::CALL) {
+        Expr* callee = e->inData(0);
+        auto* f = callee ? FunctionType::cast(unrenamed(callee->type())) : nullptr;
+        return f ? f->returnType() : nullptr;
+    }
     unsigned n = e->numInData();
     std::vector<Type*> in(n, nullptr);
     for (unsigned i = 0; i < n; ++i) {

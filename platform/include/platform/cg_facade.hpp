@@ -4,6 +4,7 @@
 
 #include <iosfwd>
 
+#include "platform/cg_call_exprs.hpp"
 #include "platform/cg_consts.hpp"
 #include "platform/cg_exprs.hpp"
 #include "platform/cg_op_exprs.hpp"
@@ -61,6 +62,8 @@ namespace CG {
 //   dereference             the pointed-to type
 //   range vector            the common type of its three operands; the
 //                           length is left to size propagation
+//   call                    the result type of the callee's function type
+//   multi-output call       void
 // Any other operation, a missing input, an input whose type is not known or
 // operands the rules above do not combine give the unknown type.
 class CG_API TypeChecker {
@@ -99,7 +102,21 @@ public:
     QuasiNumericConst* quasiNumericBits(Type* t, uint64_t bits, String* name = nullptr);
     QuasiNumericConst* int32Const(int32_t v);
 
+    // Functions declared in the factory's scope without a body: an extern
+    // one is defined outside the generated code, a prototype is only
+    // declared.  Names of parameters may be null (then in1, in2, ... and
+    // out1, ...); a result of the void type declares no output.  Declaring
+    // a name again with the same signature gives the function declared
+    // before; a different signature, or a symbol of that name that is not a
+    // function, fails.
+    Fcn* externFcn(char const* name, Type* const* argTypes, String* const* argNames, unsigned numArgs,
+                   Type* const* resultTypes, String* const* resultNames, unsigned numResults);
+    Fcn* createPrototype(String* name, Type* const* argTypes, String* const* argNames, unsigned numArgs,
+                         Type* const* resultTypes, String* const* resultNames, unsigned numResults);
+
 private:
+    Fcn* declareFcn(char const* name, Type* const* argTypes, String* const* argNames, unsigned numArgs,
+                    Type* const* resultTypes, String* const* resultNames, unsigned numResults, bool isExtern);
     CG_Ctx* fCtx;
     Scope* fScope;
 };
@@ -131,6 +148,17 @@ public:
     Expr* matrixCatExpr(int dimension, Expr* const* in, unsigned n, Type* t);
     // A deep copy of e with no consumer.
     Expr* cloneExpr(Expr* e);
+
+    // A call (1005) of the function callee designates with n arguments, of
+    // type t.  When callee is a function constant, n must be its number of
+    // inputs.  A null callee or argument fails.
+    CallExpr* callExpr(Expr* callee, Expr* const* args, unsigned n, Type* t);
+    // A call writing several outputs (1006), of the void type: the inputs,
+    // then the outputs; outputsByAddress non-zero says the outputs are the
+    // addresses of the places written.  A function constant as callee must
+    // take that many inputs and outputs.
+    MultiOutputCallExpr* multiOutputCallExpr(Expr* callee, Expr* const* inputs, unsigned numInputs,
+                                             Expr* const* outputs, unsigned numOutputs, int outputsByAddress);
 
     // matrices: element read (1095) and designation (1030), expansion of a
     // scalar to a run-time size (1081), run-time dimensions (1086) and
@@ -164,6 +192,7 @@ private:
     template <class N, class... A>
     N* make(A&&... a);
     Expr** ports(unsigned n);
+    Expr* cloneCall(AbstractCallExpr* e);
     CG_Ctx* fCtx;
     Cfg* fCfg;
 };
@@ -237,6 +266,11 @@ public:
     // The real and imaginary parts of a complex expression.
     Expr* complexRealE(Expr* e);
     Expr* complexImagE(Expr* e);
+    // A call of fcn with numArgs arguments (numArgs must be fcn's number of
+    // inputs).  typed: the call takes fcn's result type at once (void when
+    // it has no output); otherwise it is left to the type checker.  A
+    // function with several outputs needs a multi-output call and fails.
+    CallExpr* callE(Fcn* fcn, Expr* const* args, unsigned numArgs, bool typed);
 
     // statements
     ExprStmt* exprS(Expr* e) { return fNodes.exprStmt(e); }

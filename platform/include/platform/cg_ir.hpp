@@ -28,6 +28,7 @@ namespace CG {
 
 class Expr;
 class SeseStmt;
+class TagHandlerRegistry;
 class Cfg;
 class Fcn;
 class Region;
@@ -110,6 +111,11 @@ public:
     Type* type() const { return fType; }
     Scope* scope() const { return fScope; }
     VarKind varKind() const { return fKind; }
+    // A read-only variable is never written by the code that uses it: the
+    // parameters of a declared function, whose body the generated code
+    // does not see, are so marked.
+    bool isReadOnly() const { return fReadOnly; }
+    void setReadOnly(bool readOnly) { fReadOnly = readOnly; }
 
 private:
     friend class Scope;
@@ -119,6 +125,7 @@ private:
     Type* fType;
     Scope* fScope;
     VarKind fKind;
+    bool fReadOnly = false;
 };
 
 // Gives a variable another type; expressions already made of it keep theirs.
@@ -520,11 +527,27 @@ private:
 // ---------------------------------------------------------------- functions
 
 // Creating a function: start it in a scope, add its inputs and outputs in
-// order, end it.  A function ended without a body has no graph.
+// order, end it.  A function ended without a body has no graph.  Ending it
+// gives it its function type (see Fcn::fcnType).
 CG_API Fcn* cg_fcn_create_start2(Scope* scope, char const* name);
 CG_API Var* cg_fcn_create_add_input(Fcn* fcn, char const* name, Type* type);
 CG_API Var* cg_fcn_create_add_output(Fcn* fcn, char const* name, Type* type);
 CG_API void cg_fcn_create_end(Fcn* fcn, bool withBody = true);
+
+// The effects a call may have beyond computing its outputs.  Each has a
+// status (EffectStatus); CG::EffectTools reads and sets them.
+enum class FcnEffect : uint8_t { ReadsGlobalData, WritesGlobalData, Breakpoint, WritesThroughArgs };
+constexpr unsigned kNumFcnEffects = 4;
+
+// Status of an effect: bit 1 says the status is known, bit 2 that the
+// effect may happen, bit 4 that it happens on every call.  A function
+// nobody described has every status unknown.
+enum EffectStatus : int {
+    EFFECT_UNKNOWN = 0,
+    EFFECT_NONE = 1,      // known not to happen
+    EFFECT_POSSIBLE = 3,  // may happen
+    EFFECT_CERTAIN = 7    // happens
+};
 
 class CG_API Fcn : public Const {
 public:
@@ -543,12 +566,42 @@ public:
     unsigned numOutputs() const { return static_cast<unsigned>(fOutputs.size()); }
     Var* input(unsigned i) const { return fInputs[i]; }
     Var* output(unsigned i) const { return fOutputs[i]; }
+    // Checked forms: a position past the parameters fails.
+    Var* inputVar(unsigned i) const;
+    Var* outputVar(unsigned i) const;
+    Type* inputType(unsigned i) const;
+    Type* outputType(unsigned i) const;
+    // The type a call of the function has: the type of its one output; void
+    // with none, and with several (those are written through addresses by a
+    // multi-output call).
+    Type* resultType() const;
+    // The function type of the input types and the result type; null until
+    // the function's creation has ended.
+    FunctionType* fcnType() const { return FunctionType::cast(fType); }
+
+    // The function may keep the address of an argument beyond the call, so
+    // an argument's place must outlive it.
+    bool storesAddr() const { return fStoresAddr; }
+    void setStoreAddr(bool stores) { fStoresAddr = stores; }
+    // A global-independent function uses no variable of the generated
+    // code's global scope; it may be called from any module.
+    bool isGlobalIndependent() const { return fGlobalIndependent; }
+    void setGlobalIndependent(bool independent) { fGlobalIndependent = independent; }
+    // Called from template-language code (cg_fcn_called_in_qsc).
+    bool isCalledInQsc() const { return fCalledInQsc; }
+    // Declared as defined outside the generated code (ConstFactory::externFcn).
+    bool isExtern() const { return fExtern; }
+    // The status of an effect (EffectStatus).
+    int effectStatus(FcnEffect e) const { return fEffects[static_cast<unsigned>(e)]; }
 
 private:
     friend Fcn* cg_fcn_create_start2(Scope*, char const*);
     friend Var* cg_fcn_create_add_input(Fcn*, char const*, Type*);
     friend Var* cg_fcn_create_add_output(Fcn*, char const*, Type*);
     friend void cg_fcn_create_end(Fcn*, bool);
+    friend void cg_fcn_called_in_qsc(Fcn*);
+    friend class EffectTools;
+    friend class ConstFactory;
     Fcn(CG_Ctx* c, String* n, Scope* s, Scope* local) : Const(c, ConstKind::Function, nullptr, n, s), fLocalScope(local) {}
     Scope* fLocalScope;
     Cfg* fCfg = nullptr;
@@ -556,7 +609,15 @@ private:
     PoolVector<Var*> fOutputs;
     bool fOpen = true;
     bool fShared = false;
+    bool fStoresAddr = false;
+    bool fGlobalIndependent = false;
+    bool fCalledInQsc = false;
+    bool fExtern = false;
+    uint8_t fEffects[kNumFcnEffects] = {};
 };
+
+// Marks fcn as called from template-language code.
+CG_API void cg_fcn_called_in_qsc(Fcn* fcn);
 
 // The scope of the function's locals.
 CG_API Scope* cg_fcn_local_scope(Fcn const* fcn);
@@ -600,6 +661,14 @@ public:
     // The type checker that facades of this context use by default.
     CG::TypeChecker* typeChecker() const { return fTypeChecker; }
 
+    // The scopes of the functions the IR itself provides: intrinsics,
+    // library algorithms and the target function library (cg_c_tfl).
+    CG::Scope* intrinsicScope() const { return fIntrinsicScope; }
+    CG::Scope* libraryScope() const { return fLibraryScope; }
+    CG::Scope* tflScope() const { return fTflScope; }
+    // The tag handlers of this context, one per category (cg_tags.hpp).
+    CG::TagHandlerRegistry* handlerRegistry() const;
+
     // Symbol lookup by (scope, name), kept here so scopes stay pool objects.
     CG::Symbol* lookup(CG::Scope const* s, CG::String const* name) const;
     void bind(CG::Scope const* s, CG::String const* name, CG::Symbol* sym);
@@ -640,6 +709,9 @@ private:
     Impl* fImpl;
     CG::TypeChecker* fTypeChecker;
     CG::Scope* fDefaultScope;
+    CG::Scope* fIntrinsicScope;
+    CG::Scope* fLibraryScope;
+    CG::Scope* fTflScope;
 };
 
 CG_API CG_Ctx* cg_ctx_create();

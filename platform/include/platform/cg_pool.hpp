@@ -61,6 +61,24 @@ private:
     FreeBlock* fFree[kClasses] = {};
 };
 
+// Scratch array of n value-initialised entries from a pool, given back
+// when it goes out of scope.
+template <class T>
+class ScratchArray {
+public:
+    ScratchArray(MemPool& pool, std::size_t n) : fPool(pool), fData(pool.allocArray<T>(n)), fSize(n) {}
+    ~ScratchArray() { fPool.freeArray(fData, fSize); }
+    ScratchArray(ScratchArray const&) = delete;
+    ScratchArray& operator=(ScratchArray const&) = delete;
+    T* data() const { return fData; }
+    T& operator[](std::size_t i) const { return fData[i]; }
+
+private:
+    MemPool& fPool;
+    T* fData;
+    std::size_t fSize;
+};
+
 CG_API MemPool* cg_pool_create_(CG_Ctx* ctx);
 CG_API void cg_pool_destroy(CG_Ctx* ctx, MemPool* pool);
 CG_API MemPool* cg_ctx_pool0(CG_Ctx* ctx);

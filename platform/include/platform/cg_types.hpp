@@ -476,6 +476,10 @@ private:
     unsigned fNum;
 };
 
+// The type of a function constant (Fcn::fcnType); a function without one
+// output has the void result type.
+using FcnType = FunctionType;
+
 }  // namespace CG
 
 // The builtin type with the given id (BuiltinTypeId); an unknown id is an

@@ -1,0 +1,154 @@
+// Tag handlers and the context's registry of them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/cg_except.hpp"
+#include "platform/cg_facade.hpp"
+#include "platform/cg_tags.hpp"
+
+namespace {
+
+class CategoryTag final : public CG::Tag {
+public:
+    explicit CategoryTag(int c) : fCategory(c) {}
+    int category() const override { return fCategory; }
+
+private:
+    int fCategory;
+};
+
+class OtherHandler final : public CG::TagHandler {
+public:
+    int category() const override { return 11; }
+};
+
+template <class F>
+std::string failure(F fn) {
+    try {
+        fn();
+    } catch (CG::AssertionFailure const& e) {
+        return e.what();
+    }
+    return "";
+}
+
+class Tags : public ::testing::Test {
+protected:
+    ~Tags() override { cg_ctx_destroy(ctx); }
+    CG::TagHandlerForBrenvik* newHandler() { return ctx->pool0().make<CG::TagHandlerForBrenvik>(ctx); }
+
+    CG_Ctx* ctx = cg_ctx_create();
+};
+
+TEST_F(Tags, TheRegistryKeepsOneHandlerPerCategory) {
+    CG::TagHandlerRegistry* registry = cg_ctx_handler_registry(ctx);
+    ASSERT_NE(registry, nullptr);
+    EXPECT_EQ(registry->handler(11), nullptr);
+
+    CG::TagHandlerForBrenvik* h = newHandler();
+    cg_ctx_register_handler(ctx, h);
+    EXPECT_EQ(registry->handler(11), h);
+    EXPECT_EQ(CG::TagHandlerForBrenvik::cast(registry->handler(11)), h);
+    EXPECT_EQ(registry->handler(3), nullptr);
+
+    EXPECT_EQ(failure([&] { cg_ctx_register_handler(ctx, newHandler()); }),
+              "a tag handler of this category is already registered");
+    EXPECT_EQ(registry->handler(11), h);
+    EXPECT_EQ(failure([&] { cg_ctx_register_handler(ctx, nullptr); }), "handler != 0");
+    EXPECT_EQ(failure([] { cg_ctx_handler_registry(nullptr); }), "ctx != 0");
+
+    // each context has its own registry
+    CG_Ctx* other = cg_ctx_create();
+    EXPECT_EQ(cg_ctx_handler_registry(other)->handler(11), nullptr);
+    cg_ctx_destroy(other);
+}
+
+TEST_F(Tags, AHandlerOfAnotherClassDoesNotNarrow) {
+    OtherHandler* h = ctx->pool0().make<OtherHandler>();
+    cg_ctx_register_handler(ctx, h);
+    CG::TagHandler* found = cg_ctx_handler_registry(ctx)->handler(11);
+    EXPECT_EQ(found, h);
+    EXPECT_EQ(CG::TagHandlerForBrenvik::cast(found), nullptr);
+    EXPECT_FALSE(CG::TagHandlerForBrenvik::isa(found));
+    EXPECT_EQ(CG::TagHandlerForBrenvik::cast(nullptr), nullptr);
+}
+
+TEST_F(Tags, AnObjectCarriesOneTagPerCategory) {
+    CG::TagHandlerForBrenvik* h = newHandler();
+    CG_Obj first;
+    CG_Obj second;
+    CategoryTag a(11);
+    CategoryTag b(3);
+    CategoryTag c(11);
+
+    EXPECT_EQ(h->getTag(&first, 11), nullptr);
+    h->putTag(&first, &a);
+    h->putTag(&first, &b);
+    EXPECT_EQ(h->getTag(&first, 11), &a);
+    EXPECT_EQ(h->getTag(&first, 3), &b);
+    EXPECT_EQ(h->getTag(&second, 11), nullptr);
+
+    h->putTag(&first, &c);
+    EXPECT_EQ(h->getTag(&first, 11), &c);
+    EXPECT_EQ(h->getTag(&first, 3), &b);
+    h->putTag(&second, &a);
+    EXPECT_EQ(h->getTag(&second, 11), &a);
+    EXPECT_EQ(h->getTag(&first, 11), &c);
+
+    EXPECT_EQ(failure([&] { h->putTag(nullptr, &a); }), "object != 0");
+    EXPECT_EQ(failure([&] { h->putTag(&first, nullptr); }), "tag != 0");
+    EXPECT_EQ(h->getTag(nullptr, 11), nullptr);
+    EXPECT_EQ(failure([] { CG::TagHandlerForBrenvik(nullptr); }), "ctx != 0");
+}
+
+TEST_F(Tags, ManyObjectsKeepTheirTagsAsTheTableGrows) {
+    CG::TagHandlerForBrenvik* h = newHandler();
+    std::vector<CG_Obj> objects(1000);
+    std::vector<CategoryTag> tags;
+    for (int i = 0; i < 5; ++i) tags.emplace_back(i);
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        h->putTag(&objects[i], &tags[i % 5]);
+        h->putTag(&objects[i], &tags[(i + 1) % 5]);
+    }
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        SCOPED_TRACE(i);
+        int c = static_cast<int>(i % 5);
+        int d = static_cast<int>((i + 1) % 5);
+        EXPECT_EQ(h->getTag(&objects[i], c), &tags[c]);
+        EXPECT_EQ(h->getTag(&objects[i], d), &tags[d]);
+        EXPECT_EQ(h->getTag(&objects[i], (d + 1) % 5), nullptr);
+    }
+}
+
+// The path a tag takes onto an if region: the handler of category 11 is
+// found or made and registered, and the tag goes onto the region's if
+// statement.
+TEST_F(Tags, AnIfRegionIsTaggedThroughItsIfStatement) {
+    CG::Scope* module = ctx->createScope(nullptr);
+    CG::Fcn* fcn = CG::cg_fcn_create_start2(module, "g");
+    CG::Var* x = CG::cg_fcn_create_add_input(fcn, "x", cg_ctx_type(ctx, CG::CG_BOOLEAN));
+    CG::cg_fcn_create_end(fcn);
+    CG::SimpleConstructionFacade f(fcn, nullptr, nullptr);
+    CG::Region* r = f.ifR(f.varE(x), f.basicBlockR(f.commentS("then")), nullptr);
+    CG::IfRegion* ifRegion = CG::IfRegion::cast(r);
+    ASSERT_NE(ifRegion, nullptr);
+
+    auto handler = [&] {
+        CG::TagHandlerForBrenvik* h =
+            CG::TagHandlerForBrenvik::cast(cg_ctx_handler_registry(ctx)->handler(CG::TagHandlerForBrenvik::kCategory));
+        if (!h) {
+            h = newHandler();
+            cg_ctx_register_handler(ctx, h);
+        }
+        return h;
+    };
+    CategoryTag tag(11);
+    handler()->putTag(ifRegion->ifStmt(), &tag);
+    CG::TagHandlerForBrenvik* h = handler();
+    EXPECT_EQ(h->getTag(ifRegion->ifStmt(), 11), &tag);
+    EXPECT_EQ(h->getTag(ifRegion->ifStmt()->condition(), 11), nullptr);
+}
+
+}  // namespace

@@ -108,7 +108,10 @@ void printExprTo(std::string& out, Expr const* e, bool bare) {
     }
     unsigned n = e->numInData();
     if (char const* op = infix(e->op()); op && n == 2) {
-        bool top = bare || !Node::outData(e) || SeseStmt::isa(Node::outData(e));
+        // parentheses only where an operator takes the result as an operand
+        Node const* user = Node::outData(e);
+        bool top = bare || !user || SeseStmt::isa(user) ||
+                   !(infix(user->op()) || prefix(user->op()) || user->op() == OP::CONDITIONAL);
         if (!top) out += '(';
         printExprTo(out, e->inData(0));
         out += ' ';

@@ -199,7 +199,7 @@ TEST_F(Operators, AComplexValueIsDividedPartByPart) {
     Ublk_Value_Impl z(ze);
     Ublk_Value_Impl d(de);
     CG::Expr* q = (z / d).getExpr();
-    EXPECT_EQ(CG::printExpr(q), "complex((real(z) / d), (imag(z) / d))");
+    EXPECT_EQ(CG::printExpr(q), "complex(real(z) / d, imag(z) / d)");
     EXPECT_EQ(typeOf(q), "complex<double>");
     // the imaginary quotient is built first and takes the operands' own
     // expressions
@@ -211,7 +211,7 @@ TEST_F(Operators, AComplexValueIsDividedPartByPart) {
     Ublk_Value_Impl z2(z2e);
     Ublk_Value_Impl e(localExpr("e", dbl()));
     CG::Expr* t = KIV::div(z2, e, KIV::complex(type(CG::CG_SINGLE))).getExpr();
-    EXPECT_EQ(CG::printExpr(t), "complex((real(z2) / e), (imag(z2) / e))");
+    EXPECT_EQ(CG::printExpr(t), "complex(real(z2) / e, imag(z2) / e)");
     EXPECT_EQ(t->inData(0)->inData(0)->inData(0), z2e);
     EXPECT_EQ(typeOf(t->inData(0)), "single") << "the result's scalar type";
     EXPECT_EQ(typeOf(t), "complex<single>");
@@ -325,7 +325,7 @@ TEST_F(Operators, ASumIsComputedInTheIntermediateTypeEachOperandKeepingItsBias) 
     Ublk_Value_Impl b = local("b", fixed(16, -4));
     Ublk_Value_Impl r = KIV::add(a, b, fixed(32, -4), fixed(16, -2, true, 0.5));
     CG::Expr* e = r.getExpr();
-    EXPECT_EQ(CG::printExpr(e), "cast<sfix16_En2_B0.5>((cast<sfix32_En4_B1.5>(a) + cast<sfix32_En4>(b)))");
+    EXPECT_EQ(CG::printExpr(e), "cast<sfix16_En2_B0.5>(cast<sfix32_En4_B1.5>(a) + cast<sfix32_En4>(b))");
     EXPECT_EQ(typeOf(e->inData(0)), "sfix32_En4_B0.5") << "the sum has the result's bias";
 
     // a constant operand is a constant of the intermediate scalar type
@@ -594,13 +594,13 @@ TEST_F(OperatorEntries, TypedArithmeticEntries) {
         std::function<Ublk_Value*()> call;
         std::string expected;
     } const cases[] = {
-        {[&] { return Ublk_add_V_V_T_T(&x, &x, &i32, &i16); }, "cast<int16>((cast<int32>(x) + cast<int32>(x)))"},
-        {[&] { return Ublk_add_V_C_T_T(&x, &two, &i32, &i16); }, "cast<int16>((cast<int32>(x) + 2))"},
-        {[&] { return Ublk_add_C_V_T_T(&two, &x, &i32, &i16); }, "cast<int16>((2 + cast<int32>(x)))"},
+        {[&] { return Ublk_add_V_V_T_T(&x, &x, &i32, &i16); }, "cast<int16>(cast<int32>(x) + cast<int32>(x))"},
+        {[&] { return Ublk_add_V_C_T_T(&x, &two, &i32, &i16); }, "cast<int16>(cast<int32>(x) + 2)"},
+        {[&] { return Ublk_add_C_V_T_T(&two, &x, &i32, &i16); }, "cast<int16>(2 + cast<int32>(x))"},
         {[&] { return Ublk_add_V_V_T_T_MR_MO(&x, &x, &i32, &i16, r, o); },
-         "cast<int16>((cast<int32>(x) + cast<int32>(x)))"},
-        {[&] { return Ublk_add_V_C_T_T_MR_MO(&x, &two, &i32, &i16, r, o); }, "cast<int16>((cast<int32>(x) + 2))"},
-        {[&] { return Ublk_add_C_V_T_T_MR_MO(&two, &x, &i32, &i16, r, o); }, "cast<int16>((2 + cast<int32>(x)))"},
+         "cast<int16>(cast<int32>(x) + cast<int32>(x))"},
+        {[&] { return Ublk_add_V_C_T_T_MR_MO(&x, &two, &i32, &i16, r, o); }, "cast<int16>(cast<int32>(x) + 2)"},
+        {[&] { return Ublk_add_C_V_T_T_MR_MO(&two, &x, &i32, &i16, r, o); }, "cast<int16>(2 + cast<int32>(x))"},
         {[&] { return Ublk_subtract_V_V_T_T(&x, &x, &i32, &i32); }, "cast<int32>(x) - cast<int32>(x)"},
         {[&] { return Ublk_subtract_V_C_T_T(&x, &two, &i32, &i32); }, "cast<int32>(x) - 2"},
         {[&] { return Ublk_subtract_C_V_T_T(&two, &x, &i32, &i32); }, "2 - cast<int32>(x)"},

@@ -68,6 +68,24 @@ Expr* SimpleConstructionFacade::addE(Expr* a, Expr* b, MathModes const* modes, T
     return s;
 }
 
+DerefExpr* SimpleConstructionFacade::derefE(Expr* place) {
+    if (!place) client_assertion_failed("platform\\cg_facade", __LINE__, "place != 0");
+    // a variable reads as its own type; an address as what it points to
+    // (left to the type checker while the address is untyped)
+    Type* t = place->type();
+    if (!VarExpr::isa(place)) {
+        Type* p = t;
+        while (RenamedType::isa(p)) p = RenamedType::cast(p)->renamed();
+        t = PointerType::isa(p) ? PointerType::cast(p)->base() : nullptr;
+    }
+    return static_cast<DerefExpr*>(fNodes.unaryExpr(OP::DEREF, place, t));
+}
+
+AssignExpr* SimpleConstructionFacade::assignE(Expr* target, Expr* value) {
+    if (!target || !value) client_assertion_failed("platform\\cg_facade", __LINE__, "target && value");
+    return static_cast<AssignExpr*>(fNodes.binaryExpr(OP::ASSIGN, target, value, value->type()));
+}
+
 CommentStmt* SimpleConstructionFacade::commentS(char const* text) { return fNodes.commentStmt(text); }
 
 Region* SimpleConstructionFacade::ifR(Expr* cond, Region* thenR, Region* elseR) {

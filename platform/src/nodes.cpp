@@ -111,7 +111,11 @@ SizeofExpr* NodeFactory::sizeofExpr(Type* arg, Type* t) { return make<SizeofExpr
 
 Expr* NodeFactory::opExpr(OP op, Expr* const* in, unsigned n, Type* t) {
     if (n && !in) client_assertion_failed(kSrc, __LINE__, "in != 0");
-    Expr* e = make<Expr>(op, fCfg, t, ports(n), n);
+    // a member node is always a StructMemberExpr, so that its class can be
+    // told by its operation; made here it has no field
+    Expr* e = op == OP::MEMBER_VAL || op == OP::MEMBER_REF
+                  ? static_cast<Expr*>(make<StructMemberExpr>(op, fCfg, t, ports(n), n, nullptr))
+                  : make<Expr>(op, fCfg, t, ports(n), n);
     for (unsigned i = 0; i < n; ++i)
         if (in[i]) Node::setInData(e, i, in[i]);
     return e;
@@ -128,6 +132,23 @@ Expr* NodeFactory::ternaryExpr(OP op, Expr* a, Expr* b, Expr* c, Type* t) {
 }
 
 Expr* NodeFactory::castExpr(Expr* e, Type* t) { return unaryExpr(OP::CAST, e, t); }
+
+StructMemberExpr* NodeFactory::memberExpr(OP op, Expr* s, String* fieldName, Type* t) {
+    if (!fieldName) client_assertion_failed(kSrc, __LINE__, "fieldName != 0");
+    auto* e = make<StructMemberExpr>(op, fCfg, t, ports(1), 1u, fieldName);
+    if (s) Node::setInData(e, 0, s);
+    return e;
+}
+
+MemberValExpr* NodeFactory::structMemberValueExpr(Expr* s, String* fieldName, Type* t) {
+    return static_cast<MemberValExpr*>(memberExpr(OP::MEMBER_VAL, s, fieldName, t));
+}
+
+MemberRefExpr* NodeFactory::structMemberReferenceExpr(Expr* s, String* fieldName, Type* t) {
+    return static_cast<MemberRefExpr*>(memberExpr(OP::MEMBER_REF, s, fieldName, t));
+}
+
+Expr* NodeFactory::matrixDimsRefExpr(Expr* m, Type* t) { return unaryExpr(OP::MATRIX_DIMS_REF, m, t); }
 
 Expr* NodeFactory::reinterpretCastExpr(Expr* e, Type* t, bool changeContainer) {
     Expr* r = unaryExpr(OP::REINTERPRET_CAST, e, t);
@@ -155,8 +176,12 @@ Expr* NodeFactory::cloneExpr(Expr* e) {
         c = cloneCall(call);
     } else {
         if (e->isStmt()) client_assertion_failed(kSrc, __LINE__, "Expr::isa(e)");
-        c = make<Expr>(e->op(), fCfg, e->type(), ports(e->numInData()), e->numInData());
-        for (unsigned i = 0; i < e->numInData(); ++i)
+        unsigned const n = e->numInData();
+        if (auto* m = StructMemberExpr::cast(e))
+            c = make<StructMemberExpr>(e->op(), fCfg, e->type(), ports(n), n, m->fieldName());
+        else
+            c = make<Expr>(e->op(), fCfg, e->type(), ports(n), n);
+        for (unsigned i = 0; i < n; ++i)
             if (Expr* in = e->inData(i)) Node::setInData(c, i, cloneExpr(in));
     }
     c->fType = e->type();

@@ -6,6 +6,7 @@
 
 #include "platform/cg_call_exprs.hpp"
 #include "platform/cg_consts.hpp"
+#include "platform/cg_exprs.hpp"
 #include "platform/cg_print.hpp"
 
 namespace CG {
@@ -71,6 +72,53 @@ char const* prefix(OP op) {
 // needs no parentheses of its own.
 void printExprTo(std::string& out, Expr const* e, bool bare = false);
 
+// A designation of a place: a variable, a designated field, element or
+// size vector.  Anything else in a place's position is an address.
+bool isPlace(Expr const* e) {
+    return VarExpr::isa(e) || MemberRefExpr::isa(e) || MatrixRefExpr::isa(e) ||
+           (e && e->op() == OP::MATRIX_DIMS_REF);
+}
+
+// The contents of a variable (a dereference of the variable's own type) or
+// of a designated field read as the place's name: x, s.gain.  A variable
+// dereferenced to another type is a pointer followed: *p.
+bool isPlaceRead(Expr const* e) {
+    if (!DerefExpr::isa(e) || e->numInData() != 1) return false;
+    Expr const* place = e->inData(0);
+    return (VarExpr::isa(place) && e->type() == place->type()) || MemberRefExpr::isa(place);
+}
+
+// Whether e prints as an operator applied to operands, which a field
+// selection after it must enclose in parentheses.
+bool printsAsOperator(Expr const* e) {
+    unsigned n = e->numInData();
+    return (infix(e->op()) && n == 2) || (prefix(e->op()) && n == 1 && !isPlaceRead(e));
+}
+
+// The place an assignment writes: a designation as it is, the target of
+// an address as *address.
+void printPlaceTo(std::string& out, Expr const* target) {
+    if (!target || isPlace(target)) {
+        printExprTo(out, target, true);
+        return;
+    }
+    bool wrap = printsAsOperator(target);
+    out += wrap ? "*(" : "*";
+    printExprTo(out, target, true);
+    if (wrap) out += ')';
+}
+
+// s.field, or p->field where a designation starts from the address p.
+void printMemberTo(std::string& out, StructMemberExpr const* m) {
+    Expr const* s = m->structure();
+    bool wrap = s && printsAsOperator(s);
+    if (wrap) out += '(';
+    printExprTo(out, s);
+    if (wrap) out += ')';
+    out += MemberRefExpr::isa(m) && s && !isPlace(s) ? "->" : ".";
+    out += m->fieldName() ? cg_string_toascii(m->fieldName()) : "?";
+}
+
 // name(in..., out...): a call of a named function by its name, any other
 // callee in parentheses.
 void printCallTo(std::string& out, AbstractCallExpr const* c) {
@@ -106,14 +154,26 @@ void printExprTo(std::string& out, Expr const* e, bool bare) {
         printCallTo(out, c);
         return;
     }
+    if (isPlaceRead(e)) {
+        printExprTo(out, e->inData(0), bare);
+        return;
+    }
+    if (auto* m = StructMemberExpr::cast(const_cast<Expr*>(e)); m && e->numInData() == 1) {
+        printMemberTo(out, m);
+        return;
+    }
     unsigned n = e->numInData();
     if (char const* op = infix(e->op()); op && n == 2) {
         // parentheses only where an operator takes the result as an operand
         Node const* user = Node::outData(e);
         bool top = bare || !user || SeseStmt::isa(user) ||
+                   user->op() == OP::ASSIGN ||
                    !(infix(user->op()) || prefix(user->op()) || user->op() == OP::CONDITIONAL);
         if (!top) out += '(';
-        printExprTo(out, e->inData(0));
+        if (e->op() == OP::ASSIGN)
+            printPlaceTo(out, e->inData(0));
+        else
+            printExprTo(out, e->inData(0));
         out += ' ';
         out += op;
         out += ' ';

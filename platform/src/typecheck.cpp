@@ -253,6 +253,22 @@ Type* TypeChecker::operatorType(Expr* e) {
             Size64 count(m->numDimensions());
             return TypeFactory(ctx).matrixType(TypeFactory(ctx).indexType(), &count, 1, true, nullptr);
         }
+        case OP::MATRIX_DIMS_REF: {
+            // the matrix designated: a variable's own, or an address's target
+            Type* place = n == 1 ? unrenamed(in[0]) : nullptr;
+            if (auto* p = PointerType::cast(place)) place = p->base();
+            MatrixType* m = place ? matrixOf(place) : nullptr;
+            if (!m) return nullptr;
+            Size64 count(m->numDimensions());
+            TypeFactory tf(ctx);
+            return ctx->pointerType(tf.matrixType(tf.indexType(), &count, 1, true, nullptr), nullptr, nullptr);
+        }
+        case OP::MEMBER_VAL: {
+            auto* m = StructMemberExpr::cast(e);
+            auto* s = n == 1 ? AggregateType::cast(unrenamed(in[0])) : nullptr;
+            int i = m && m->fieldName() && s ? s->fieldIndex(m->fieldName()) : -1;
+            return i < 0 ? nullptr : s->fieldType(static_cast<unsigned>(i));
+        }
         case OP::DEREF: {
             auto* p = n == 1 ? PointerType::cast(unrenamed(in[0])) : nullptr;
             return p ? p->base() : nullptr;

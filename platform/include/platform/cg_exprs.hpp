@@ -1,4 +1,5 @@
-// Expression node classes for matrix access, dereferences and symbolic sizes.
+// Expression node classes for matrix access, structure fields,
+// dereferences, assignments and symbolic sizes.
 #pragma once
 
 #include "platform/cg_ir.hpp"
@@ -30,12 +31,55 @@ public:
     static MatrixExpandExpr* cast(Node* n) { return isa(n) ? static_cast<MatrixExpandExpr*>(n) : nullptr; }
 };
 
-// The object an address designates (kind 1041): port 0 the address.
+// The contents of a place (kind 1041): port 0 a variable, whose value it
+// reads, or an address, whose target it reads.
 class CG_API DerefExpr : public Expr {
 public:
     static bool isa(Node const* n) { return n && n->op() == OP::DEREF; }
     static DerefExpr* cast(Node* n) { return isa(n) ? static_cast<DerefExpr*>(n) : nullptr; }
     Expr* operand() const { return inData(0); }
+};
+
+// A field of a structure: port 0 the structure, the field's name an
+// argument of the node.  Kind 1096 reads the field of a structure value;
+// 1043 designates the field of a structure place (a variable, a designated
+// field or element, or the address of a structure) and is of a pointer to
+// the field's type.
+class CG_API StructMemberExpr : public Expr {
+public:
+    static bool isa(Node const* n) { return n && (n->op() == OP::MEMBER_VAL || n->op() == OP::MEMBER_REF); }
+    static StructMemberExpr* cast(Node* n) { return isa(n) ? static_cast<StructMemberExpr*>(n) : nullptr; }
+    Expr* structure() const { return inData(0); }
+    // Null for a member node made without a field (NodeFactory::opExpr).
+    String* fieldName() const { return fFieldName; }
+
+protected:
+    friend class NodeFactory;
+    StructMemberExpr(OP op, Cfg* cfg, Type* t, Expr** in, unsigned n, String* field)
+        : Expr(op, cfg, t, in, n), fFieldName(field) {}
+    String* fFieldName;
+};
+
+class CG_API MemberValExpr : public StructMemberExpr {
+public:
+    static bool isa(Node const* n) { return n && n->op() == OP::MEMBER_VAL; }
+    static MemberValExpr* cast(Node* n) { return isa(n) ? static_cast<MemberValExpr*>(n) : nullptr; }
+};
+
+class CG_API MemberRefExpr : public StructMemberExpr {
+public:
+    static bool isa(Node const* n) { return n && n->op() == OP::MEMBER_REF; }
+    static MemberRefExpr* cast(Node* n) { return isa(n) ? static_cast<MemberRefExpr*>(n) : nullptr; }
+};
+
+// target = value (1009): port 0 designates the place written, port 1 is the
+// value written.
+class CG_API AssignExpr : public Expr {
+public:
+    static bool isa(Node const* n) { return n && n->op() == OP::ASSIGN; }
+    static AssignExpr* cast(Node* n) { return isa(n) ? static_cast<AssignExpr*>(n) : nullptr; }
+    Expr* target() const { return inData(0); }
+    Expr* value() const { return inData(1); }
 };
 
 // A named symbolic size used as a value (kind 1106).

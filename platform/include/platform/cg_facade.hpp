@@ -60,6 +60,11 @@ namespace CG {
 //                           pointer to the element
 //   run-time dimensions     a vector of index values, one per dimension
 //   dereference             the pointed-to type
+//   field read              the type of the field of that name; a member
+//                           node made without a field name gives none
+//   dimension designation   a pointer to the run-time dimensions (one index
+//                           value per dimension) of the matrix designated,
+//                           a variable or the target of an address
 //   range vector            the common type of its three operands; the
 //                           length is left to size propagation
 //   call                    the result type of the callee's function type
@@ -167,7 +172,15 @@ public:
     Expr* matrixRefExpr(Expr* m, Expr* const* indices, unsigned n, Type* t);
     Expr* matrixExpandExpr(Expr* scalar, Expr* size, Type* t);
     Expr* matrixDimsValExpr(Expr* m, Type* t);
+    // The run-time dimensions of the matrix m designates, as a place to
+    // write (1087).
+    Expr* matrixDimsRefExpr(Expr* m, Type* t);
     Expr* matrixNumelValExpr(Expr* m);
+    // structures: the field of that name of a structure value (1096), and
+    // the designation of a field of the structure place s designates (1043).
+    // A null field name fails "fieldName != 0".
+    MemberValExpr* structMemberValueExpr(Expr* s, String* fieldName, Type* t);
+    MemberRefExpr* structMemberReferenceExpr(Expr* s, String* fieldName, Type* t);
     // A column of index values (vertical concatenation, 1077).
     Expr* matrixVcatExpr(Expr* const* in, unsigned n, Type* t);
     // The expression of a symbolic size, of the index type: plain sizes as
@@ -193,6 +206,7 @@ private:
     N* make(A&&... a);
     Expr** ports(unsigned n);
     Expr* cloneCall(AbstractCallExpr* e);
+    StructMemberExpr* memberExpr(OP op, Expr* s, String* fieldName, Type* t);
     CG_Ctx* fCtx;
     Cfg* fCfg;
 };
@@ -245,6 +259,9 @@ public:
     // expressions
     ConstExpr* constE(Const* c) { return fNodes.constExpr(c); }
     VarExpr* varE(Var* v) { return fNodes.varExpr(v); }
+    // The contents of a place: of a variable (varE) its value, of the
+    // variable's type; of an address the target, of the pointed-to type.
+    DerefExpr* derefE(Expr* place);
     ConstExpr* sint32E(int32_t v);
     // A constant of the index type.
     ConstExpr* indexE(int64_t v);
@@ -271,6 +288,10 @@ public:
     // it has no output); otherwise it is left to the type checker.  A
     // function with several outputs needs a multi-output call and fails.
     CallExpr* callE(Fcn* fcn, Expr* const* args, unsigned numArgs, bool typed);
+
+    // target = value, of the value's type; target designates the place
+    // written (a variable, a designated element or field, or an address).
+    AssignExpr* assignE(Expr* target, Expr* value);
 
     // statements
     ExprStmt* exprS(Expr* e) { return fNodes.exprStmt(e); }

@@ -107,6 +107,39 @@ static int compute(Ublk_CodeCtor* cc) {
     return ok;
 }
 
+/* The state update: a local accumulator takes a sample (the fixed-point
+ * value cast to double) plus the quarter weight (a compound assignment), the
+ * sum field of a local of the host's structure AverageState (type id 11)
+ * takes the accumulator, and the field count is incremented after its old
+ * value was kept (a postfix increment, through a local "prev"). */
+static int writeResults(Ublk_CodeCtor* cc) {
+    fxpDataTypeProp const sample = {FXP_DT_FIXED, 1, 16, -15, 1.0, 0.0};
+    unsigned char const threeQuarters[] = {0x00, 0x60};
+    Ublk_Type* q15 = Ublk_Type_ctor_fxpDT(&sample);
+    Ublk_Type* dbl = Ublk_Type_ctor_DT(0);
+    Ublk_Type* averageState = Ublk_Type_ctor_DT(11);
+    Ublk_Constant* quarter = Ublk_Constant_ctor_d(0.25);
+    Ublk_Reference *acc = NULL, *state = NULL, *sum = NULL, *count = NULL;
+    Ublk_Value *u = NULL, *before = NULL;
+    int ok = q15 && dbl && averageState && quarter && (acc = Ublk_Block_createLocal_T_c(cc, dbl, "acc")) &&
+             (u = Ublk_Value_fromFxpValue_T_v(q15, threeQuarters, NULL)) && Ublk_Reference_op_assign_V(acc, u) &&
+             Ublk_Reference_op_addAssign_C(acc, quarter) &&
+             (state = Ublk_Block_createLocal_T_c(cc, averageState, "state")) &&
+             (sum = Ublk_Reference_field_c(state, "sum")) && Ublk_Reference_op_assign(sum, acc) &&
+             (count = Ublk_Reference_field_c(state, "count")) &&
+             (before = Ublk_Reference_op_postincrement(count)) && showValue("count before the step", before);
+    Ublk_Reference_dtor(count);
+    Ublk_Reference_dtor(sum);
+    Ublk_Reference_dtor(state);
+    Ublk_Reference_dtor(acc);
+    Ublk_Value_dtor(u);
+    Ublk_Constant_dtor(quarter);
+    Ublk_Type_dtor(averageState);
+    Ublk_Type_dtor(dbl);
+    Ublk_Type_dtor(q15);
+    return ok;
+}
+
 int demo_block_construct(Ublk_CodeCtor* cc) {
     int inputs = 0;
     if (!Ublk_Block_comment_c(cc, "moving average: y = mean of the last 4 samples of u")) return 0;
@@ -118,5 +151,6 @@ int demo_block_construct(Ublk_CodeCtor* cc) {
     if (!Ublk_Block_setOverflowMode_MO(cc, FXP_OVERFLOW_SATURATE)) return 0;
     if (!Ublk_Block_setRoundingMode_MR(cc, FXP_ROUND_NEAR)) return 0;
     if (!Ublk_Block_comment_c(cc, "state update follows")) return 0;
+    if (!writeResults(cc)) return 0;
     return 1;
 }

@@ -12,7 +12,8 @@
 
 namespace {
 
-// The host's data-type table: id 0 double, 1 single, 8 boolean.
+// The host's data-type table: id 0 double, 1 single, 8 boolean, 11 the
+// structure AverageState { double sum; int32 count; }.
 class DemoContext : public KIV::CodeGenContext {
 public:
     explicit DemoContext(CG_Ctx* ctx) : fCtx(ctx) {}
@@ -21,13 +22,24 @@ public:
             case 0: return cg_ctx_type(fCtx, CG::CG_DOUBLE);
             case 1: return cg_ctx_type(fCtx, CG::CG_SINGLE);
             case 8: return cg_ctx_type(fCtx, CG::CG_BOOLEAN);
+            case 11: return averageState();
             default: return nullptr;
         }
     }
     void registerHeaderFile(char const*) override {}
 
 private:
+    CG::Type* averageState() {
+        if (!fAverageState) {
+            CG::StructTypeBuilder b = CG::TypeFactory(fCtx).structTypeBuilder();
+            b.addField("sum", cg_ctx_type(fCtx, CG::CG_DOUBLE));
+            b.addField("count", cg_ctx_type(fCtx, CG::CG_INT32));
+            fAverageState = b.create("AverageState");
+        }
+        return fAverageState;
+    }
     CG_Ctx* fCtx;
+    CG::Type* fAverageState = nullptr;
 };
 
 }  // namespace

@@ -19,6 +19,7 @@ class ControlStructure;
 class Ublk_Value_Impl;
 class Ublk_Reference_Impl;
 class Ublk_Constant_Impl;
+class Ublk_Type_Impl;
 
 // The code generator's side of a construction.
 class KIV_API CodeGenContext {
@@ -77,10 +78,40 @@ public:
     void createAssertion(Ublk_Value_Impl const& condition);
     CG::Region* noopR();
 
+    // A new local variable of the type (named name, made unique in the
+    // function's scope) and the reference to it; no statement is appended.
+    Ublk_Reference_Impl createLocal(Ublk_Type_Impl const& type, char const* name);
+
     // control structures
     void pushControlStructure(boost::shared_ptr<ControlStructure> const& s);
     void mergeActiveControlStructure();
     ControlStructure& activeControlStructure() const;
+
+    // block operations: begin pushes a structure, the others go to the
+    // active one, which refuses what does not match it
+    void cgBeginIf(Ublk_Value_Impl const& condition);
+    void cgElseIf(Ublk_Value_Impl const& condition);
+    void cgElse();
+    void cgEndIf();
+    void cgBeginWhile(Ublk_Value_Impl const& condition);
+    void cgEndWhile();
+    void cgBeginFor(Ublk_Reference_Impl const& var, Ublk_Value_Impl const& start, Ublk_Value_Impl const& step,
+                    Ublk_Value_Impl const& end);
+    // step 1 of var's type
+    void cgBeginFor(Ublk_Reference_Impl const& var, Ublk_Value_Impl const& start, Ublk_Value_Impl const& end);
+    // constants become values of var's type
+    void cgBeginFor(Ublk_Reference_Impl const& var, Ublk_Constant_Impl const& start, Ublk_Constant_Impl const& end);
+    void cgBeginFor(Ublk_Reference_Impl const& var, Ublk_Constant_Impl const& start, Ublk_Value_Impl const& end);
+    void cgBeginFor(Ublk_Reference_Impl const& var, Ublk_Value_Impl const& start, Ublk_Constant_Impl const& end);
+    void cgEndFor();
+    void cgBeginSwitch(Ublk_Value_Impl const& condition);
+    void cgCase(Ublk_Constant_Impl const& label);
+    void cgCase(Ublk_Value_Impl const& label);
+    void cgDefault();
+    void cgEndSwitch();
+    // do-while loops are not available: both always fail
+    void cgBeginDoWhile();
+    void cgEndDoWhile(Ublk_Value_Impl const& condition);
 
     // math modes
     fxpModeRounding_tag getRoundingMode() const;

@@ -14,6 +14,9 @@
 
 namespace KIV {
 
+class Ublk_Reference_Impl;
+class Ublk_FieldAccessProxy_Impl;
+
 class KIV_API Ublk_Value_Impl {
 public:
     struct SharedRepresentation {
@@ -61,6 +64,9 @@ public:
     // The same for a given code constructor (the reading value of a
     // reference belongs to the reference's code constructor).
     Ublk_Value_Impl(Ublk_CodeCtor_Impl* codeCtor, CG::Expr* e);
+    // The current contents of a reference: a fresh read of its location,
+    // for the reference's code constructor whichever one is active.
+    explicit Ublk_Value_Impl(Ublk_Reference_Impl const& reference);
 
     Ublk_Value_Impl(Ublk_Value_Impl const&) = default;
     Ublk_Value_Impl& operator=(Ublk_Value_Impl const&) = default;
@@ -87,6 +93,12 @@ public:
     Ublk_Value_Impl operator()(Index const& i) const;
     Ublk_Value_Impl operator()(Index const& i, Index const& j) const;
     Ublk_Value_Impl operator()(Index const& i, Index const& j, Index const& k) const;
+
+    // A field of a structure value by a dotted path (state.filter.gain), or
+    // by a path resolved before; the proxy must be one for this value's
+    // type.
+    Ublk_Value_Impl field(char const* name) const;
+    Ublk_Value_Impl field(Ublk_FieldAccessProxy_Impl const& aField) const;
 
     // The real part (the value itself when it is real) and the imaginary
     // part (a zero of the value's shape when it is real).
@@ -129,6 +141,8 @@ private:
                                              Ublk_Type_Impl const& intermediate, Ublk_Type_Impl const& result);
     friend Ublk_Value_Impl conditionalExpression(Ublk_Value_Impl const& condition, Ublk_Value_Impl const& a,
                                                  Ublk_Value_Impl const& b);
+    // A reference looks at the kind of its address expression.
+    friend class Ublk_Reference_Impl;
 
     SharedRepresentation& rep() const;
     // The expression itself, not handed out: for looking at, never for

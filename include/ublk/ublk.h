@@ -43,6 +43,7 @@ namespace KIV {
 class Ublk_CodeCtor_Impl;
 class Ublk_Value_Impl;
 class Ublk_Reference_Impl;
+class Ublk_FieldAccessProxy_Impl;
 class Ublk_Type_Impl;
 class Ublk_Constant_Impl;
 class CodeConstructor;
@@ -57,6 +58,7 @@ struct EnumConstant {
 typedef KIV::Ublk_CodeCtor_Impl Ublk_CodeCtor;
 typedef KIV::Ublk_Value_Impl Ublk_Value;
 typedef KIV::Ublk_Reference_Impl Ublk_Reference;
+typedef KIV::Ublk_FieldAccessProxy_Impl Ublk_FieldAccessProxy;
 typedef KIV::Ublk_Type_Impl Ublk_Type;
 typedef KIV::Ublk_Constant_Impl Ublk_Constant;
 typedef KIV::EnumConstant Ublk_EnumConstant;
@@ -74,6 +76,7 @@ extern "C" {
 typedef struct Ublk_CodeCtor Ublk_CodeCtor;
 typedef struct Ublk_Value Ublk_Value;
 typedef struct Ublk_Reference Ublk_Reference;
+typedef struct Ublk_FieldAccessProxy Ublk_FieldAccessProxy;
 typedef struct Ublk_Type Ublk_Type;
 typedef struct Ublk_Constant Ublk_Constant;
 /* One entry of an enumeration definition: a name and its value, which must
@@ -142,6 +145,60 @@ UBLK_API void Ublk_Block_dtor(Ublk_CodeCtor* self);
 UBLK_API Ublk_Value* Ublk_Block_input_i(Ublk_CodeCtor* self, int index);
 /* New handle.  The reference of output index. */
 UBLK_API Ublk_Reference* Ublk_Block_output_i(Ublk_CodeCtor* self, int index);
+
+/* ---- control structures --------------------------------------------------- *
+ * Structured control flow, one call at a time: a begin entry opens a block,
+ * statements made afterwards go into it, and the matching end entry closes
+ * it and places its region at the insertion point.  An entry that does not
+ * match the open block fails and leaves the block open. */
+
+/* Status.  Opens an if block on a condition. */
+UBLK_API int Ublk_Block_cgBeginIf_V(Ublk_CodeCtor* self, Ublk_Value const* condition);
+/* Status.  Opens an else-if branch of the open if block. */
+UBLK_API int Ublk_Block_cgElseIf_V(Ublk_CodeCtor* self, Ublk_Value const* condition);
+/* Status.  Opens the else branch of the open if block; at most once. */
+UBLK_API int Ublk_Block_cgElse(Ublk_CodeCtor* self);
+/* Status.  Closes the open if block; an else branch that received nothing is
+ * left out. */
+UBLK_API int Ublk_Block_cgEndIf(Ublk_CodeCtor* self);
+/* Status.  Opens a while loop on a scalar condition. */
+UBLK_API int Ublk_Block_cgBeginWhile_V(Ublk_CodeCtor* self, Ublk_Value const* condition);
+/* Status.  Closes the open while loop. */
+UBLK_API int Ublk_Block_cgEndWhile(Ublk_CodeCtor* self);
+/* Status.  Opens a counted loop: var = start now, then the body while
+ * var < end, var += step after each pass.  Each argument must be scalar;
+ * constants take var's type, and the forms without a step count by 1. */
+UBLK_API int Ublk_Block_cgBeginFor_R_C_C(Ublk_CodeCtor* self, Ublk_Reference const* var, Ublk_Constant const* start,
+                                         Ublk_Constant const* end);
+UBLK_API int Ublk_Block_cgBeginFor_R_C_V(Ublk_CodeCtor* self, Ublk_Reference const* var, Ublk_Constant const* start,
+                                         Ublk_Value const* end);
+UBLK_API int Ublk_Block_cgBeginFor_R_V_C(Ublk_CodeCtor* self, Ublk_Reference const* var, Ublk_Value const* start,
+                                         Ublk_Constant const* end);
+UBLK_API int Ublk_Block_cgBeginFor_R_V_V(Ublk_CodeCtor* self, Ublk_Reference const* var, Ublk_Value const* start,
+                                         Ublk_Value const* end);
+UBLK_API int Ublk_Block_cgBeginFor_R_V_V_V(Ublk_CodeCtor* self, Ublk_Reference const* var, Ublk_Value const* start,
+                                           Ublk_Value const* step, Ublk_Value const* end);
+/* Status.  Closes the open counted loop. */
+UBLK_API int Ublk_Block_cgEndFor(Ublk_CodeCtor* self);
+/* Status.  Opens a switch on an integer, enumerated, boolean or character
+ * condition. */
+UBLK_API int Ublk_Block_cgBeginSwitch_V(Ublk_CodeCtor* self, Ublk_Value const* condition);
+/* Status.  Opens a case of the open switch; the label's type must be one a
+ * switch accepts. */
+UBLK_API int Ublk_Block_cgCase_V(Ublk_CodeCtor* self, Ublk_Value const* label);
+/* Status.  Opens a case of the open switch; the constant takes the element
+ * type of the switch condition. */
+UBLK_API int Ublk_Block_cgCase_C(Ublk_CodeCtor* self, Ublk_Constant const* label);
+/* Status.  Returns to the default body of the open switch, after what it
+ * already holds. */
+UBLK_API int Ublk_Block_cgDefault(Ublk_CodeCtor* self);
+/* Status.  Closes the open switch; a default that received nothing is left
+ * out. */
+UBLK_API int Ublk_Block_cgEndSwitch(Ublk_CodeCtor* self);
+/* Status.  Always fails: do-while loops are not available. */
+UBLK_API int Ublk_Block_cgBeginDoWhile(Ublk_CodeCtor* self);
+/* Status.  Always fails: do-while loops are not available. */
+UBLK_API int Ublk_Block_cgEndDoWhile_V(Ublk_CodeCtor* self, Ublk_Value const* condition);
 
 /* ---- constants ------------------------------------------------------------ *
  * A constant is a typed literal: a number and the data type it was written
@@ -332,11 +389,6 @@ UBLK_API Ublk_Value* Ublk_Value_dynamicWidth(Ublk_Value const* self);
 /* Status (no result).  Prints text and self's expression through the IR
  * library's printer; this counts as a use of the expression. */
 UBLK_API int Ublk_prettyPrint_V(Ublk_Value const* self, char const* text);
-
-/* ---- references ----------------------------------------------------------- */
-
-/* Plain.  Destroys a reference handle; null does nothing. */
-UBLK_API void Ublk_Reference_dtor(Ublk_Reference* self);
 
 /* ---- types ---------------------------------------------------------------- *
  * Type handles name an IR type; they are made under the active code
@@ -637,6 +689,223 @@ UBLK_API Ublk_Value* Ublk_vector_C_C_V(Ublk_Constant const* c1, Ublk_Constant co
 /* New handle.  A scalar as a one-element value of a dynamic matrix type:
  * one element where a dimension varies, the type's fixed sizes elsewhere. */
 UBLK_API Ublk_Value* Ublk_expandScalarToSingletonDynamicMatrix_T_V(Ublk_Type const* type, Ublk_Value const* value);
+
+/* ---- functions ------------------------------------------------------------ *
+ * A function handle names a callable IR function.  Made by name, it is the
+ * intrinsic, library algorithm or target-library function of that name and
+ * signature, or else a prototype declared with read-only inputs, callable
+ * from any module, that may keep the address of an argument and is assumed
+ * to read and write global data and to stop at breakpoints.  A call converts
+ * each argument to its parameter type (a pointer passes unchanged; a matrix
+ * for a one-dimensional parameter of unknown length becomes a vector of its
+ * elements); a call of a function with effects is appended as a statement,
+ * its result read back from a new local.  A function family is a named
+ * group of generated functions. */
+#ifdef __cplusplus
+namespace CG {
+class Fcn;
+}  // namespace CG
+namespace KIV {
+class Ublk_Function_Impl;
+class Ublk_FunctionFamily_Impl;
+}  // namespace KIV
+typedef KIV::Ublk_Function_Impl Ublk_Function;
+typedef KIV::Ublk_FunctionFamily_Impl Ublk_FunctionFamily;
+typedef CG::Fcn Ublk_cgFcn;
+#else
+typedef struct Ublk_Function Ublk_Function;
+typedef struct Ublk_FunctionFamily Ublk_FunctionFamily;
+typedef struct Ublk_cgFcn Ublk_cgFcn;
+#endif
+
+/* New handle.  The function name returning returnType from count arguments
+ * of the types argTypes; headerFile, which may be null, is registered with
+ * the code generator whenever the function is called. */
+UBLK_API Ublk_Function* Ublk_Function_ctor_c_c_T_T_sz(char const* name, char const* headerFile,
+                                                      Ublk_Type const* returnType, Ublk_Type const* const* argTypes,
+                                                      unsigned int count);
+/* New handle.  A handle on an IR function, with its parameter types. */
+UBLK_API Ublk_Function* Ublk_Function_fromCGFcn_F(Ublk_cgFcn* fcn);
+/* New handle.  A copy of self. */
+UBLK_API Ublk_Function* Ublk_Function_cctor(Ublk_Function const* self);
+/* Status.  Makes target a copy of source. */
+UBLK_API int Ublk_Function_op_assign(Ublk_Function* target, Ublk_Function const* source);
+/* Plain.  Destroys a function handle; null does nothing. */
+UBLK_API void Ublk_Function_dtor(Ublk_Function* self);
+/* Plain.  The IR function of self; null for a null handle. */
+UBLK_API Ublk_cgFcn* Ublk_Function_cgirFcn(Ublk_Function const* self);
+/* Status.  Writes 1 to *out when the function comes from the target
+ * function library, 0 otherwise. */
+UBLK_API int Ublk_Function_isInTfl(int* out, Ublk_Function const* self);
+/* New handle.  The call of self with count arguments, exactly one per
+ * parameter. */
+UBLK_API Ublk_Value* Ublk_Function_op_fnCall_V_sz(Ublk_Function const* self, Ublk_Value const* const* args,
+                                                  unsigned int count);
+/* Status.  pure non-zero: the function has no effect at all; zero: it reads
+ * and writes global data and may stop at a breakpoint. */
+UBLK_API int Ublk_Function_setPure_b(Ublk_Function* self, int pure);
+/* Status.  Whether the function may keep the address of an argument beyond
+ * the call. */
+UBLK_API int Ublk_Function_setStoresAddr_b(Ublk_Function* self, int stores);
+/* New handle.  A family of that name; null is the empty name. */
+UBLK_API Ublk_FunctionFamily* Ublk_FunctionFamily_ctor_c(char const* name);
+/* New handle.  A copy of self. */
+UBLK_API Ublk_FunctionFamily* Ublk_FunctionFamily_cctor(Ublk_FunctionFamily const* self);
+/* Status.  Makes target a copy of source. */
+UBLK_API int Ublk_FunctionFamily_op_assign(Ublk_FunctionFamily* target, Ublk_FunctionFamily const* source);
+/* Plain.  Destroys a family handle; null does nothing. */
+UBLK_API void Ublk_FunctionFamily_dtor(Ublk_FunctionFamily* self);
+
+/* ---- references ----------------------------------------------------------- *
+ * A reference is a place of the code being built: a local variable, an
+ * output, an element, a field or what a pointer points to.  It belongs to the
+ * code constructor that made it; reading it builds a new read each time, and
+ * every write appends one assignment at that code constructor's insertion
+ * point.  A value written is first converted to the reference's type and
+ * shape; a failing write appends nothing. */
+
+/* New handle.  A copy of self. */
+UBLK_API Ublk_Reference* Ublk_Reference_cctor(Ublk_Reference const* self);
+/* Plain.  Destroys a reference handle; null does nothing. */
+UBLK_API void Ublk_Reference_dtor(Ublk_Reference* self);
+/* New handle (a type).  The type of what self reads. */
+UBLK_API Ublk_Type* Ublk_Reference_type(Ublk_Reference const* self);
+/* Status.  Writes the host object of self's code constructor to *out. */
+UBLK_API int Ublk_Reference_getCodeCtor(Ublk_Outer** out, Ublk_Reference const* self);
+/* Status (no result).  self = other's contents. */
+UBLK_API int Ublk_Reference_op_assign(Ublk_Reference const* self, Ublk_Reference const* other);
+/* Status (no result).  self = value; value must belong to self's code constructor. */
+UBLK_API int Ublk_Reference_op_assign_V(Ublk_Reference const* self, Ublk_Value const* value);
+/* Status (no result).  self = constant in self's type; a dynamic matrix gets one element per fixed block. */
+UBLK_API int Ublk_Reference_op_assign_C(Ublk_Reference const* self, Ublk_Constant const* constant);
+/* Status (no result).  self = self + value. */
+UBLK_API int Ublk_Reference_op_addAssign_V(Ublk_Reference const* self, Ublk_Value const* value);
+/* Status (no result).  self = self + constant, the constant in self's scalar type. */
+UBLK_API int Ublk_Reference_op_addAssign_C(Ublk_Reference const* self, Ublk_Constant const* constant);
+/* Status (no result).  self = self - value. */
+UBLK_API int Ublk_Reference_op_subtrAssign_V(Ublk_Reference const* self, Ublk_Value const* value);
+/* Status (no result).  self = self - constant. */
+UBLK_API int Ublk_Reference_op_subtrAssign_C(Ublk_Reference const* self, Ublk_Constant const* constant);
+/* Status (no result).  self = self * value, element by element. */
+UBLK_API int Ublk_Reference_op_multAssign_V(Ublk_Reference const* self, Ublk_Value const* value);
+/* Status (no result).  self = self * constant. */
+UBLK_API int Ublk_Reference_op_multAssign_C(Ublk_Reference const* self, Ublk_Constant const* constant);
+/* Status (no result).  self = self / value. */
+UBLK_API int Ublk_Reference_op_divAssign_V(Ublk_Reference const* self, Ublk_Value const* value);
+/* Status (no result).  self = self / constant. */
+UBLK_API int Ublk_Reference_op_divAssign_C(Ublk_Reference const* self, Ublk_Constant const* constant);
+/* Status (no result).  self = self % value. */
+UBLK_API int Ublk_Reference_op_modAssign_V(Ublk_Reference const* self, Ublk_Value const* value);
+/* Status (no result).  self = self % constant. */
+UBLK_API int Ublk_Reference_op_modAssign_C(Ublk_Reference const* self, Ublk_Constant const* constant);
+/* Status (no result).  self = self >> value. */
+UBLK_API int Ublk_Reference_op_rshifAssign_V(Ublk_Reference const* self, Ublk_Value const* value);
+/* Status (no result).  self = self >> constant, the amount in the host's type 10. */
+UBLK_API int Ublk_Reference_op_rshifAssign_C(Ublk_Reference const* self, Ublk_Constant const* constant);
+/* Status (no result).  self = self << value. */
+UBLK_API int Ublk_Reference_op_lshifAssign_V(Ublk_Reference const* self, Ublk_Value const* value);
+/* Status (no result).  self = self << constant, the amount in the host's type 10. */
+UBLK_API int Ublk_Reference_op_lshifAssign_C(Ublk_Reference const* self, Ublk_Constant const* constant);
+/* Status (no result).  self = self & value. */
+UBLK_API int Ublk_Reference_op_bwANDAssign_V(Ublk_Reference const* self, Ublk_Value const* value);
+/* Status (no result).  self = self & constant. */
+UBLK_API int Ublk_Reference_op_bwANDAssign_C(Ublk_Reference const* self, Ublk_Constant const* constant);
+/* Status (no result).  self = self | value. */
+UBLK_API int Ublk_Reference_op_bwORAssign_V(Ublk_Reference const* self, Ublk_Value const* value);
+/* Status (no result).  self = self | constant. */
+UBLK_API int Ublk_Reference_op_bwORAssign_C(Ublk_Reference const* self, Ublk_Constant const* constant);
+/* Status (no result).  self = self ^ value. */
+UBLK_API int Ublk_Reference_op_bwXORAssign_V(Ublk_Reference const* self, Ublk_Value const* value);
+/* Status (no result).  self = self ^ constant. */
+UBLK_API int Ublk_Reference_op_bwXORAssign_C(Ublk_Reference const* self, Ublk_Constant const* constant);
+/* Status (no result).  ++self: self = self + 1, one statement. */
+UBLK_API int Ublk_Reference_op_preincrement(Ublk_Reference const* self);
+/* Status (no result).  --self: self = self - 1, one statement. */
+UBLK_API int Ublk_Reference_op_predecrement(Ublk_Reference const* self);
+/* New handle (a value).  self++: copies self into a new local "prev", increments self, and reads prev. */
+UBLK_API Ublk_Value* Ublk_Reference_op_postincrement(Ublk_Reference const* self);
+/* New handle (a value).  self--: copies self into a new local "prev", decrements self, and reads prev. */
+UBLK_API Ublk_Value* Ublk_Reference_op_postdecrement(Ublk_Reference const* self);
+/* New handle.  Element (indices[0], ..., indices[count-1]) of a matrix place; a non-matrix self itself; a pointer fails. */
+UBLK_API Ublk_Reference* Ublk_Reference_subscript_V_sz(Ublk_Reference const* self, Ublk_Value const* const* indices, unsigned int count);
+/* New handle.  self[i]. */
+UBLK_API Ublk_Reference* Ublk_Reference_op_subscript_V(Ublk_Reference const* self, Ublk_Value const* i);
+/* New handle.  self[i], the constant taken as an index value. */
+UBLK_API Ublk_Reference* Ublk_Reference_op_subscript_C(Ublk_Reference const* self, Ublk_Constant const* i);
+/* New handle.  self(i). */
+UBLK_API Ublk_Reference* Ublk_Reference_op_fnCall_V(Ublk_Reference const* self, Ublk_Value const* i);
+/* New handle.  self(i), the constant taken as an index value. */
+UBLK_API Ublk_Reference* Ublk_Reference_op_fnCall_C(Ublk_Reference const* self, Ublk_Constant const* i);
+/* New handle.  self(i, j). */
+UBLK_API Ublk_Reference* Ublk_Reference_op_fnCall_V_V(Ublk_Reference const* self, Ublk_Value const* i, Ublk_Value const* j);
+/* New handle.  self(i, j). */
+UBLK_API Ublk_Reference* Ublk_Reference_op_fnCall_V_C(Ublk_Reference const* self, Ublk_Value const* i, Ublk_Constant const* j);
+/* New handle.  self(i, j). */
+UBLK_API Ublk_Reference* Ublk_Reference_op_fnCall_C_V(Ublk_Reference const* self, Ublk_Constant const* i, Ublk_Value const* j);
+/* New handle.  self(i, j). */
+UBLK_API Ublk_Reference* Ublk_Reference_op_fnCall_C_C(Ublk_Reference const* self, Ublk_Constant const* i, Ublk_Constant const* j);
+/* New handle.  self(i, j, k). */
+UBLK_API Ublk_Reference* Ublk_Reference_op_fnCall_V_V_V(Ublk_Reference const* self, Ublk_Value const* i, Ublk_Value const* j, Ublk_Value const* k);
+/* New handle.  self(i, j, k). */
+UBLK_API Ublk_Reference* Ublk_Reference_op_fnCall_V_V_C(Ublk_Reference const* self, Ublk_Value const* i, Ublk_Value const* j, Ublk_Constant const* k);
+/* New handle.  self(i, j, k). */
+UBLK_API Ublk_Reference* Ublk_Reference_op_fnCall_V_C_V(Ublk_Reference const* self, Ublk_Value const* i, Ublk_Constant const* j, Ublk_Value const* k);
+/* New handle.  self(i, j, k). */
+UBLK_API Ublk_Reference* Ublk_Reference_op_fnCall_V_C_C(Ublk_Reference const* self, Ublk_Value const* i, Ublk_Constant const* j, Ublk_Constant const* k);
+/* New handle.  self(i, j, k). */
+UBLK_API Ublk_Reference* Ublk_Reference_op_fnCall_C_V_V(Ublk_Reference const* self, Ublk_Constant const* i, Ublk_Value const* j, Ublk_Value const* k);
+/* New handle.  self(i, j, k). */
+UBLK_API Ublk_Reference* Ublk_Reference_op_fnCall_C_V_C(Ublk_Reference const* self, Ublk_Constant const* i, Ublk_Value const* j, Ublk_Constant const* k);
+/* New handle.  self(i, j, k). */
+UBLK_API Ublk_Reference* Ublk_Reference_op_fnCall_C_C_V(Ublk_Reference const* self, Ublk_Constant const* i, Ublk_Constant const* j, Ublk_Value const* k);
+/* New handle.  self(i, j, k). */
+UBLK_API Ublk_Reference* Ublk_Reference_op_fnCall_C_C_C(Ublk_Reference const* self, Ublk_Constant const* i, Ublk_Constant const* j, Ublk_Constant const* k);
+/* New handle.  The field of a structure place by a dotted path (state.filter.gain). */
+UBLK_API Ublk_Reference* Ublk_Reference_field_c(Ublk_Reference const* self, char const* name);
+/* New handle.  The field of a structure place by a path resolved for self's type. */
+UBLK_API Ublk_Reference* Ublk_Reference_field_F(Ublk_Reference const* self, Ublk_FieldAccessProxy const* field);
+/* New handle (a value).  The real part of self's contents. */
+UBLK_API Ublk_Value* Ublk_Reference_real(Ublk_Reference const* self);
+/* New handle (a value).  The imaginary part of self's contents (zeros of its shape when real). */
+UBLK_API Ublk_Value* Ublk_Reference_imag(Ublk_Reference const* self);
+/* New handle (a value).  The run-time dimensions of self's contents (the static size unless a dynamic matrix). */
+UBLK_API Ublk_Value* Ublk_Reference_dynamicSize(Ublk_Reference const* self);
+/* New handle (a value).  The run-time number of elements of self's contents. */
+UBLK_API Ublk_Value* Ublk_Reference_dynamicWidth(Ublk_Reference const* self);
+/* Status (no result).  Writes the run-time dimensions of a dynamic matrix place, one entry per dimension. */
+UBLK_API int Ublk_Reference_setDynamicSize(Ublk_Reference const* self, Ublk_Value const* size);
+/* New handle (a value).  The address of the place. */
+UBLK_API Ublk_Value* Ublk_addressOf_R(Ublk_Reference const* reference);
+/* New handle.  The place a pointer value points to; any other value fails. */
+UBLK_API Ublk_Reference* Ublk_op_dereference_V(Ublk_Value const* pointer);
+/* New handle (a value).  The current contents of the place. */
+UBLK_API Ublk_Value* Ublk_Value_ctor_R(Ublk_Reference const* reference);
+/* New handle.  The same storage with the static shape of type; a dynamic matrix type or a pointer fails. */
+UBLK_API Ublk_Reference* Ublk_reshape_T_R(Ublk_Type const* type, Ublk_Reference const* reference);
+/* New handle.  The same storage with the shape of type and the run-time dimensions size; a pointer fails. */
+UBLK_API Ublk_Reference* Ublk_reshape_T_V_R(Ublk_Type const* type, Ublk_Value const* size, Ublk_Reference const* reference);
+/* New handle.  A new local variable of type named name (made unique); no statement is appended. */
+UBLK_API Ublk_Reference* Ublk_Block_createLocal_T_c(Ublk_CodeCtor* self, Ublk_Type const* type, char const* name);
+
+/* ---- fields --------------------------------------------------------------- *
+ * A field access proxy is a dotted path (state.filter.gain) resolved once
+ * against a structure type: every part must name a field of the type the
+ * previous part ended at.  It applies to any value or reference of that type. */
+
+/* New handle.  The path name resolved against the structure type; an unknown or empty part fails. */
+UBLK_API Ublk_FieldAccessProxy* Ublk_FieldAccessProxy_ctor_T_c(Ublk_Type const* type, char const* name);
+/* Plain.  A new heap copy of self sharing its path; null for null. */
+UBLK_API Ublk_FieldAccessProxy* Ublk_FieldAccessProxy_cctor(Ublk_FieldAccessProxy const* self);
+/* Plain.  Destroys a proxy; null does nothing. */
+UBLK_API void Ublk_FieldAccessProxy_dtor(Ublk_FieldAccessProxy* self);
+/* New handle (a type).  The type of the path's last field. */
+UBLK_API Ublk_Type* Ublk_FieldAccessProxy_getFieldType(Ublk_FieldAccessProxy const* self);
+/* Status.  Makes target a copy of source. */
+UBLK_API int Ublk_FieldAccessProxy_op_assign(Ublk_FieldAccessProxy* target, Ublk_FieldAccessProxy const* source);
+/* New handle.  The field of a structure value by a dotted path. */
+UBLK_API Ublk_Value* Ublk_Value_field_c(Ublk_Value const* self, char const* name);
+/* New handle.  The field of a structure value by a path resolved for self's type. */
+UBLK_API Ublk_Value* Ublk_Value_field_F(Ublk_Value const* self, Ublk_FieldAccessProxy const* field);
 
 /* ---- fragments ------------------------------------------------------------ */
 

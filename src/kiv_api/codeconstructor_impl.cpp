@@ -8,6 +8,7 @@
 #include "kiv/error_reporting.hpp"
 #include "kiv/kiv_control_structure.hpp"
 #include "kiv/reference_impl.hpp"
+#include "kiv/type_impl.hpp"
 #include "kiv/value_impl.hpp"
 #include "kiv_api/ublk_barrier.hpp"
 #include "platform/cg_except.hpp"
@@ -73,6 +74,10 @@ void Ublk_CodeCtor_Impl::createAssertion(Ublk_Value_Impl const&) { fail(__LINE__
 
 CG::Region* Ublk_CodeCtor_Impl::noopR() { return fFacade->basicBlockR(fFacade->exprS(fFacade->sint32E(0))); }
 
+Ublk_Reference_Impl Ublk_CodeCtor_Impl::createLocal(Ublk_Type_Impl const& type, char const* name) {
+    return Ublk_Reference_Impl(fFacade->localV(name, type.getType()), this);
+}
+
 void Ublk_CodeCtor_Impl::pushControlStructure(boost::shared_ptr<ControlStructure> const& s) {
     fState->stack.push_back(s);
 }
@@ -82,6 +87,54 @@ void Ublk_CodeCtor_Impl::mergeActiveControlStructure() {
     fState->stack.pop_back();
     if (r) activeControlStructure().appendRegion(r);
 }
+
+// ---------------------------------------------------------------- block operations
+
+// A structure whose constructor refuses its arguments is never pushed.
+void Ublk_CodeCtor_Impl::cgBeginIf(Ublk_Value_Impl const& condition) {
+    pushControlStructure(boost::make_shared<IfControlStructure>(this, condition));
+}
+void Ublk_CodeCtor_Impl::cgElseIf(Ublk_Value_Impl const& condition) { activeControlStructure().onElseIf(condition); }
+void Ublk_CodeCtor_Impl::cgElse() { activeControlStructure().onElse(); }
+void Ublk_CodeCtor_Impl::cgEndIf() { activeControlStructure().onEndIf(); }
+
+void Ublk_CodeCtor_Impl::cgBeginWhile(Ublk_Value_Impl const& condition) {
+    pushControlStructure(boost::make_shared<WhileControlStructure>(this, condition));
+}
+void Ublk_CodeCtor_Impl::cgEndWhile() { activeControlStructure().onEndWhile(); }
+void Ublk_CodeCtor_Impl::cgBeginFor(Ublk_Reference_Impl const& var, Ublk_Value_Impl const& start,
+                                    Ublk_Value_Impl const& step, Ublk_Value_Impl const& end) {
+    pushControlStructure(boost::make_shared<ForControlStructure>(this, var, start, step, end));
+}
+void Ublk_CodeCtor_Impl::cgBeginFor(Ublk_Reference_Impl const& var, Ublk_Value_Impl const& start,
+                                    Ublk_Value_Impl const& end) {
+    cgBeginFor(var, start, Ublk_Value_Impl(var.type(), 1, nullptr), end);
+}
+void Ublk_CodeCtor_Impl::cgBeginFor(Ublk_Reference_Impl const& var, Ublk_Constant_Impl const& start,
+                                    Ublk_Constant_Impl const& end) {
+    Ublk_Type_Impl t = var.type();
+    cgBeginFor(var, Ublk_Value_Impl(t, start, nullptr), Ublk_Value_Impl(t, end, nullptr));
+}
+void Ublk_CodeCtor_Impl::cgBeginFor(Ublk_Reference_Impl const& var, Ublk_Constant_Impl const& start,
+                                    Ublk_Value_Impl const& end) {
+    cgBeginFor(var, Ublk_Value_Impl(var.type(), start, nullptr), end);
+}
+void Ublk_CodeCtor_Impl::cgBeginFor(Ublk_Reference_Impl const& var, Ublk_Value_Impl const& start,
+                                    Ublk_Constant_Impl const& end) {
+    cgBeginFor(var, start, Ublk_Value_Impl(var.type(), end, nullptr));
+}
+void Ublk_CodeCtor_Impl::cgEndFor() { activeControlStructure().onEndFor(); }
+
+void Ublk_CodeCtor_Impl::cgBeginSwitch(Ublk_Value_Impl const& condition) {
+    pushControlStructure(boost::make_shared<SwitchControlStructure>(this, condition));
+}
+void Ublk_CodeCtor_Impl::cgCase(Ublk_Constant_Impl const& label) { activeControlStructure().onCase(label); }
+void Ublk_CodeCtor_Impl::cgCase(Ublk_Value_Impl const& label) { activeControlStructure().onCase(label); }
+void Ublk_CodeCtor_Impl::cgDefault() { activeControlStructure().onDefault(); }
+void Ublk_CodeCtor_Impl::cgEndSwitch() { activeControlStructure().onEndSwitch(); }
+
+void Ublk_CodeCtor_Impl::cgBeginDoWhile() { fail(__LINE__, "cgBeginDoWhile is not implemented"); }
+void Ublk_CodeCtor_Impl::cgEndDoWhile(Ublk_Value_Impl const&) { fail(__LINE__, "cgEndDoWhile is not implemented"); }
 
 // ---------------------------------------------------------------- math modes
 
@@ -266,11 +319,102 @@ UBLK_API Ublk_cgFacade* Ublk_Block_cgirFacade(Ublk_CodeCtor* self) { return self
 
 UBLK_API void Ublk_Block_dtor(Ublk_CodeCtor* self) { dtorEntry(self); }
 
+UBLK_API int Ublk_Block_cgBeginIf_V(Ublk_CodeCtor* self, Ublk_Value const* condition) {
+    return statusEntry(__func__, [&] { arg(self, "self").cgBeginIf(arg(condition, "condition")); });
+}
+
+UBLK_API int Ublk_Block_cgElseIf_V(Ublk_CodeCtor* self, Ublk_Value const* condition) {
+    return statusEntry(__func__, [&] { arg(self, "self").cgElseIf(arg(condition, "condition")); });
+}
+
+UBLK_API int Ublk_Block_cgElse(Ublk_CodeCtor* self) {
+    return statusEntry(__func__, [&] { arg(self, "self").cgElse(); });
+}
+
+UBLK_API int Ublk_Block_cgEndIf(Ublk_CodeCtor* self) {
+    return statusEntry(__func__, [&] { arg(self, "self").cgEndIf(); });
+}
+
+UBLK_API int Ublk_Block_cgBeginWhile_V(Ublk_CodeCtor* self, Ublk_Value const* condition) {
+    return statusEntry(__func__, [&] { arg(self, "self").cgBeginWhile(arg(condition, "condition")); });
+}
+
+UBLK_API int Ublk_Block_cgEndWhile(Ublk_CodeCtor* self) {
+    return statusEntry(__func__, [&] { arg(self, "self").cgEndWhile(); });
+}
+
+UBLK_API int Ublk_Block_cgBeginFor_R_C_C(Ublk_CodeCtor* self, Ublk_Reference const* var, Ublk_Constant const* start,
+                                         Ublk_Constant const* end) {
+    return statusEntry(
+        __func__, [&] { arg(self, "self").cgBeginFor(arg(var, "var"), arg(start, "start"), arg(end, "end")); });
+}
+
+UBLK_API int Ublk_Block_cgBeginFor_R_C_V(Ublk_CodeCtor* self, Ublk_Reference const* var, Ublk_Constant const* start,
+                                         Ublk_Value const* end) {
+    return statusEntry(
+        __func__, [&] { arg(self, "self").cgBeginFor(arg(var, "var"), arg(start, "start"), arg(end, "end")); });
+}
+
+UBLK_API int Ublk_Block_cgBeginFor_R_V_C(Ublk_CodeCtor* self, Ublk_Reference const* var, Ublk_Value const* start,
+                                         Ublk_Constant const* end) {
+    return statusEntry(
+        __func__, [&] { arg(self, "self").cgBeginFor(arg(var, "var"), arg(start, "start"), arg(end, "end")); });
+}
+
+UBLK_API int Ublk_Block_cgBeginFor_R_V_V(Ublk_CodeCtor* self, Ublk_Reference const* var, Ublk_Value const* start,
+                                         Ublk_Value const* end) {
+    return statusEntry(
+        __func__, [&] { arg(self, "self").cgBeginFor(arg(var, "var"), arg(start, "start"), arg(end, "end")); });
+}
+
+UBLK_API int Ublk_Block_cgBeginFor_R_V_V_V(Ublk_CodeCtor* self, Ublk_Reference const* var, Ublk_Value const* start,
+                                           Ublk_Value const* step, Ublk_Value const* end) {
+    return statusEntry(__func__, [&] {
+        arg(self, "self").cgBeginFor(arg(var, "var"), arg(start, "start"), arg(step, "step"), arg(end, "end"));
+    });
+}
+
+UBLK_API int Ublk_Block_cgEndFor(Ublk_CodeCtor* self) {
+    return statusEntry(__func__, [&] { arg(self, "self").cgEndFor(); });
+}
+
+UBLK_API int Ublk_Block_cgBeginSwitch_V(Ublk_CodeCtor* self, Ublk_Value const* condition) {
+    return statusEntry(__func__, [&] { arg(self, "self").cgBeginSwitch(arg(condition, "condition")); });
+}
+
+UBLK_API int Ublk_Block_cgCase_V(Ublk_CodeCtor* self, Ublk_Value const* label) {
+    return statusEntry(__func__, [&] { arg(self, "self").cgCase(arg(label, "label")); });
+}
+
+UBLK_API int Ublk_Block_cgCase_C(Ublk_CodeCtor* self, Ublk_Constant const* label) {
+    return statusEntry(__func__, [&] { arg(self, "self").cgCase(arg(label, "label")); });
+}
+
+UBLK_API int Ublk_Block_cgDefault(Ublk_CodeCtor* self) {
+    return statusEntry(__func__, [&] { arg(self, "self").cgDefault(); });
+}
+
+UBLK_API int Ublk_Block_cgEndSwitch(Ublk_CodeCtor* self) {
+    return statusEntry(__func__, [&] { arg(self, "self").cgEndSwitch(); });
+}
+
+UBLK_API int Ublk_Block_cgBeginDoWhile(Ublk_CodeCtor* self) {
+    return statusEntry(__func__, [&] { arg(self, "self").cgBeginDoWhile(); });
+}
+
+UBLK_API int Ublk_Block_cgEndDoWhile_V(Ublk_CodeCtor* self, Ublk_Value const* condition) {
+    return statusEntry(__func__, [&] { arg(self, "self").cgEndDoWhile(arg(condition, "condition")); });
+}
+
 UBLK_API Ublk_Value* Ublk_Block_input_i(Ublk_CodeCtor* self, int index) {
     return newHandleEntry(__func__, [&] { return arg(self, "self").input(index); });
 }
 
 UBLK_API Ublk_Reference* Ublk_Block_output_i(Ublk_CodeCtor* self, int index) {
     return newHandleEntry(__func__, [&] { return arg(self, "self").getOutput(index); });
+}
+
+UBLK_API Ublk_Reference* Ublk_Block_createLocal_T_c(Ublk_CodeCtor* self, Ublk_Type const* type, char const* name) {
+    return newHandleEntry(__func__, [&] { return arg(self, "self").createLocal(arg(type, "type"), name); });
 }
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "kiv/constant_impl.hpp"
+#include "kiv/fieldaccessproxy_impl.hpp"
 #include "kiv/reference_impl.hpp"
 #include "kiv_api/ublk_barrier.hpp"
 #include "platform/cg_except.hpp"
@@ -105,6 +106,9 @@ Ublk_Value_Impl::Ublk_Value_Impl(Ublk_CodeCtor_Impl* codeCtor, CG::Expr* e) {
     fRep = boost::make_shared<SharedRepresentation>(SharedRepresentation{codeCtor, e, false});
     codeCtor->propagateType(e);
 }
+
+Ublk_Value_Impl::Ublk_Value_Impl(Ublk_Reference_Impl const& reference)
+    : Ublk_Value_Impl(reference.getCodeCtor(), reference.derefE()) {}
 
 Ublk_Value_Impl::SharedRepresentation& Ublk_Value_Impl::rep() const {
     if (!fRep) fail(__LINE__, "The value has been released.");
@@ -373,13 +377,16 @@ Ublk_Value_Impl Ublk_Value_Impl::dynamicWidth() const {
     return Ublk_Value_Impl(facade()->nodeFactory().matrixNumelValExpr(getExpr()));
 }
 
-// ---------------------------------------------------------------- references (minimal)
+// ---------------------------------------------------------------- fields
 
-Ublk_Reference_Impl::Ublk_Reference_Impl(CG::Expr* address, Ublk_CodeCtor_Impl* codeCtor)
-    : fCodeCtor(codeCtor), fAddress(address) {}
+Ublk_Value_Impl Ublk_Value_Impl::field(char const* name) const {
+    return Ublk_FieldAccessProxy_Impl(type(), name).field(*this);
+}
 
-Ublk_Reference_Impl::Ublk_Reference_Impl(CG::Var* variable, Ublk_CodeCtor_Impl* codeCtor)
-    : fCodeCtor(codeCtor), fAddress(codeCtor->facade()->varE(variable)) {}
+Ublk_Value_Impl Ublk_Value_Impl::field(Ublk_FieldAccessProxy_Impl const& aField) const {
+    if (type() != aField.getAggregateType()) fail(__LINE__, "type() == aField.getAggregateType()");
+    return aField.field(*this);
+}
 
 }  // namespace KIV
 
@@ -539,5 +546,10 @@ UBLK_API Ublk_Value* Ublk_Value_dynamicWidth(Ublk_Value const* self) {
 UBLK_API int Ublk_prettyPrint_V(Ublk_Value const* self, char const* text) {
     return statusEntry(__func__, [&] { cg_pp_expr_ez(arg(self, "self").getExpr(), text); });
 }
-UBLK_API void Ublk_Reference_dtor(Ublk_Reference* self) { dtorEntry(self); }
+UBLK_API Ublk_Value* Ublk_Value_field_c(Ublk_Value const* self, char const* name) {
+    return newHandleEntry(__func__, [&] { return arg(self, "self").field(name); });
+}
+UBLK_API Ublk_Value* Ublk_Value_field_F(Ublk_Value const* self, Ublk_FieldAccessProxy const* aField) {
+    return newHandleEntry(__func__, [&] { return arg(self, "self").field(arg(aField, "field")); });
+}
 }

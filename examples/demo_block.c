@@ -1,156 +1,235 @@
-/* A block written in C against the authoring interface only: it describes
- * its code into whatever code constructor the host hands it. */
+/* A block written in C against the authoring interface only: one step of a
+ * saturating fixed-point moving-average filter.
+ *
+ *   acc = sum of weights(k) * u[k] over the four samples, saturating in a
+ *         32-bit accumulator of 30 fraction bits;
+ *   y   = the newest sample (FILTER_BYPASS), the held output (FILTER_HOLD)
+ *         or acc clamped to +-LIMIT (FILTER_AVERAGE and any other mode);
+ *   state.last = y, state.peak = max(state.peak, |y|), ++state.count. */
 #include "demo_block.h"
 
-#include <stdio.h>
+#include <stddef.h>
 
-/* Writes "label: <name of t>" as a comment; 0 when t is null or an entry
- * fails. */
-static int commentType(Ublk_CodeCtor* cc, char const* label, Ublk_Type const* t) {
-    char text[128];
-    char const* name = NULL;
-    if (!t || !Ublk_Type_name(&name, t)) return 0;
-    snprintf(text, sizeof text, "%s: %s", label, name);
-    return Ublk_Block_comment_c(cc, text);
-}
+#define NUM_SAMPLES 4
+#define LIMIT 0.875
 
-/* The types the block works in: the samples as a signed 16-bit fraction,
- * a 2-by-3 window of doubles, and the state of its filter. */
-static int nameTypes(Ublk_CodeCtor* cc) {
-    static Ublk_EnumConstant const states[] = {{"FILLING", 0}, {"RUNNING", 1}, {"HELD", 2}};
-    fxpDataTypeProp const sample = {FXP_DT_FIXED, 1, 16, -15, 1.0, 0.0};
-    int ok;
-    Ublk_Type* q15 = Ublk_Type_ctor_fxpDT(&sample);
-    Ublk_Type* dbl = Ublk_Type_ctor_DT(0);
-    Ublk_Type* window = dbl ? Ublk_matrixOf_T_sz_sz_DM(dbl, 2, 3, FIXED_DIMS_MODE) : NULL;
-    Ublk_Type* state = Ublk_Type_ctor_EC_sz("FilterState", states, 3);
-    ok = commentType(cc, "sample type", q15) && commentType(cc, "window type", window) &&
-         commentType(cc, "state type", state);
-    Ublk_Type_dtor(state);
-    Ublk_Type_dtor(window);
-    Ublk_Type_dtor(dbl);
-    Ublk_Type_dtor(q15);
-    return ok;
-}
+/* The host's FilterMode, element by element. */
+enum { FILTER_BYPASS = 0, FILTER_AVERAGE = 1, FILTER_HOLD = 2 };
 
-/* Has the host's printer show "label (type): expression" and releases v; 0
- * when v is null or an entry fails. */
-static int showValue(char const* label, Ublk_Value* v) {
-    char text[128];
-    char const* name = NULL;
-    Ublk_Type* t = v ? Ublk_Value_type(v) : NULL;
-    int ok = t && Ublk_Type_name(&name, t);
-    if (ok) {
-        snprintf(text, sizeof text, "%s (%s):", label, name);
-        ok = Ublk_prettyPrint_V(v, text);
+/* Every handle the step makes is kept here and released once at the end,
+ * so that each construction line can stop at the first failure. */
+typedef struct Handles {
+    Ublk_Type* types[8];
+    Ublk_Constant* constants[16];
+    Ublk_Value* values[32];
+    Ublk_Reference* references[16];
+    Ublk_Function* functions[4];
+    unsigned numTypes, numConstants, numValues, numReferences, numFunctions;
+} Handles;
+
+static void full(void) { Ublk_setLastError_c("filter block: too many handles for one step"); }
+
+static Ublk_Type* keepT(Handles* h, Ublk_Type* t) {
+    if (t && h->numTypes == sizeof h->types / sizeof h->types[0]) {
+        Ublk_Type_dtor(t);
+        full();
+        return NULL;
     }
-    Ublk_Type_dtor(t);
-    Ublk_Value_dtor(v);
-    return ok;
+    if (t) h->types[h->numTypes++] = t;
+    return t;
 }
 
-/* The values the filter starts from: an empty history (0.0 expanded to a
- * column of 3), its weights (a literal of 4 constants) and the output gain
- * 0.5 given as the raw bytes of a signed 16-bit fraction. */
-static int buildValues(void) {
-    fxpDataTypeProp const sample = {FXP_DT_FIXED, 1, 16, -15, 1.0, 0.0};
-    unsigned char const half[] = {0x00, 0x40}; /* 0x4000 * 2^-15, little-endian */
-    Ublk_Type* dbl = Ublk_Type_ctor_DT(0);
-    Ublk_Type* column = dbl ? Ublk_matrixOf_T_sz_sz_DM(dbl, 3, 1, FIXED_DIMS_MODE) : NULL;
-    Ublk_Type* q15 = Ublk_Type_ctor_fxpDT(&sample);
-    Ublk_Constant* quarter = Ublk_Constant_ctor_d(0.25);
-    Ublk_Constant const* weights[4];
-    int ok, i;
-    for (i = 0; i < 4; ++i) weights[i] = quarter;
-    ok = column && q15 && quarter && showValue("history", Ublk_Value_ctor_T_d_c(column, 0.0, NULL)) &&
-         showValue("weights", Ublk_Value_ctor_T_C_sz_c(dbl, weights, 4, NULL)) &&
-         showValue("gain", Ublk_Value_fromFxpValue_T_v(q15, half, NULL));
-    Ublk_Constant_dtor(quarter);
-    Ublk_Type_dtor(q15);
-    Ublk_Type_dtor(column);
-    Ublk_Type_dtor(dbl);
-    return ok;
+static Ublk_Constant* keepC(Handles* h, Ublk_Constant* c) {
+    if (c && h->numConstants == sizeof h->constants / sizeof h->constants[0]) {
+        Ublk_Constant_dtor(c);
+        full();
+        return NULL;
+    }
+    if (c) h->constants[h->numConstants++] = c;
+    return c;
 }
 
-/* Arithmetic on the values: a saturating sum of two samples through a
- * 17-bit intermediate type, the comparison of that sum with the gain, and
- * the weights cast to a 2-by-2 matrix (a reshape, the counts agreeing). */
-static int compute(Ublk_CodeCtor* cc) {
-    fxpDataTypeProp const sample = {FXP_DT_FIXED, 1, 16, -15, 1.0, 0.0};
-    fxpDataTypeProp const wide = {FXP_DT_FIXED, 1, 17, -15, 1.0, 0.0};
-    unsigned char const threeQuarters[] = {0x00, 0x60}, half[] = {0x00, 0x40};
-    Ublk_Type* q15 = Ublk_Type_ctor_fxpDT(&sample);
-    Ublk_Type* q15x17 = Ublk_Type_ctor_fxpDT(&wide);
-    Ublk_Type* dbl = Ublk_Type_ctor_DT(0);
-    Ublk_Type* square = dbl ? Ublk_matrixOf_T_sz_sz_DM(dbl, 2, 2, FIXED_DIMS_MODE) : NULL;
-    Ublk_Constant* quarter = Ublk_Constant_ctor_d(0.25);
-    Ublk_Constant const* weights[4];
-    Ublk_Value *a = NULL, *b = NULL, *gain = NULL, *sum = NULL, *w = NULL;
-    int ok, i;
-    for (i = 0; i < 4; ++i) weights[i] = quarter;
-    ok = q15 && q15x17 && square && quarter && (a = Ublk_Value_fromFxpValue_T_v(q15, threeQuarters, NULL)) &&
-         (b = Ublk_Value_fromFxpValue_T_v(q15, half, NULL)) && (gain = Ublk_Value_fromFxpValue_T_v(q15, half, NULL)) &&
-         Ublk_Block_setOverflowMode_MO(cc, FXP_OVERFLOW_SATURATE) &&
-         (sum = Ublk_add_V_V_T_T(a, b, q15x17, q15)) && showValue("saturating sum", Ublk_Value_cctor(sum)) &&
-         showValue("sum above the gain", Ublk_op_greaterThan_V_V(sum, gain)) &&
-         (w = Ublk_Value_ctor_T_C_sz_c(dbl, weights, 4, NULL)) && showValue("weights as 2x2", Ublk_cast_T_V(square, w));
-    Ublk_Value_dtor(w);
-    Ublk_Value_dtor(sum);
-    Ublk_Value_dtor(gain);
-    Ublk_Value_dtor(b);
-    Ublk_Value_dtor(a);
-    Ublk_Constant_dtor(quarter);
-    Ublk_Type_dtor(square);
-    Ublk_Type_dtor(dbl);
-    Ublk_Type_dtor(q15x17);
-    Ublk_Type_dtor(q15);
-    return ok;
+static Ublk_Value* keepV(Handles* h, Ublk_Value* v) {
+    if (v && h->numValues == sizeof h->values / sizeof h->values[0]) {
+        Ublk_Value_dtor(v);
+        full();
+        return NULL;
+    }
+    if (v) h->values[h->numValues++] = v;
+    return v;
 }
 
-/* The state update: a local accumulator takes a sample (the fixed-point
- * value cast to double) plus the quarter weight (a compound assignment), the
- * sum field of a local of the host's structure AverageState (type id 11)
- * takes the accumulator, and the field count is incremented after its old
- * value was kept (a postfix increment, through a local "prev"). */
-static int writeResults(Ublk_CodeCtor* cc) {
-    fxpDataTypeProp const sample = {FXP_DT_FIXED, 1, 16, -15, 1.0, 0.0};
-    unsigned char const threeQuarters[] = {0x00, 0x60};
-    Ublk_Type* q15 = Ublk_Type_ctor_fxpDT(&sample);
-    Ublk_Type* dbl = Ublk_Type_ctor_DT(0);
-    Ublk_Type* averageState = Ublk_Type_ctor_DT(11);
-    Ublk_Constant* quarter = Ublk_Constant_ctor_d(0.25);
-    Ublk_Reference *acc = NULL, *state = NULL, *sum = NULL, *count = NULL;
-    Ublk_Value *u = NULL, *before = NULL;
-    int ok = q15 && dbl && averageState && quarter && (acc = Ublk_Block_createLocal_T_c(cc, dbl, "acc")) &&
-             (u = Ublk_Value_fromFxpValue_T_v(q15, threeQuarters, NULL)) && Ublk_Reference_op_assign_V(acc, u) &&
-             Ublk_Reference_op_addAssign_C(acc, quarter) &&
-             (state = Ublk_Block_createLocal_T_c(cc, averageState, "state")) &&
-             (sum = Ublk_Reference_field_c(state, "sum")) && Ublk_Reference_op_assign(sum, acc) &&
-             (count = Ublk_Reference_field_c(state, "count")) &&
-             (before = Ublk_Reference_op_postincrement(count)) && showValue("count before the step", before);
-    Ublk_Reference_dtor(count);
-    Ublk_Reference_dtor(sum);
-    Ublk_Reference_dtor(state);
-    Ublk_Reference_dtor(acc);
-    Ublk_Value_dtor(u);
-    Ublk_Constant_dtor(quarter);
-    Ublk_Type_dtor(averageState);
-    Ublk_Type_dtor(dbl);
-    Ublk_Type_dtor(q15);
-    return ok;
+static Ublk_Reference* keepR(Handles* h, Ublk_Reference* r) {
+    if (r && h->numReferences == sizeof h->references / sizeof h->references[0]) {
+        Ublk_Reference_dtor(r);
+        full();
+        return NULL;
+    }
+    if (r) h->references[h->numReferences++] = r;
+    return r;
 }
 
-int demo_block_construct(Ublk_CodeCtor* cc) {
-    int inputs = 0;
-    if (!Ublk_Block_comment_c(cc, "moving average: y = mean of the last 4 samples of u")) return 0;
-    if (!Ublk_CodeCtor_numInputs(&inputs, cc)) return 0;
-    if (!nameTypes(cc)) return 0;
-    if (!buildValues()) return 0;
-    if (!compute(cc)) return 0;
-    /* arithmetic saturates and rounds to nearest unless a block says otherwise */
-    if (!Ublk_Block_setOverflowMode_MO(cc, FXP_OVERFLOW_SATURATE)) return 0;
-    if (!Ublk_Block_setRoundingMode_MR(cc, FXP_ROUND_NEAR)) return 0;
-    if (!Ublk_Block_comment_c(cc, "state update follows")) return 0;
-    if (!writeResults(cc)) return 0;
+static Ublk_Function* keepF(Handles* h, Ublk_Function* f) {
+    if (f && h->numFunctions == sizeof h->functions / sizeof h->functions[0]) {
+        Ublk_Function_dtor(f);
+        full();
+        return NULL;
+    }
+    if (f) h->functions[h->numFunctions++] = f;
+    return f;
+}
+
+static void releaseAll(Handles* h) {
+    while (h->numFunctions) Ublk_Function_dtor(h->functions[--h->numFunctions]);
+    while (h->numReferences) Ublk_Reference_dtor(h->references[--h->numReferences]);
+    while (h->numValues) Ublk_Value_dtor(h->values[--h->numValues]);
+    while (h->numConstants) Ublk_Constant_dtor(h->constants[--h->numConstants]);
+    while (h->numTypes) Ublk_Type_dtor(h->types[--h->numTypes]);
+}
+
+/* The types of the step.  The product of a weight and a sample is exact in
+ * Q30.  Each running sum is formed in the target's 64-bit word, where it
+ * cannot overflow (so the addition itself needs no saturation), and
+ * saturates only when it is cast back to the 32-bit accumulator. */
+typedef struct Types {
+    Ublk_Type* sample; /* sfix16_En15 */
+    Ublk_Type* acc;    /* sfix32_En30 */
+    Ublk_Type* wide;   /* sfix64_En30 */
+    Ublk_Type* index;  /* int32 */
+    Ublk_Type* coeffs; /* sfix16_En15[1x4] */
+} Types;
+
+static int makeTypes(Handles* h, Types* t) {
+    fxpDataTypeProp const q15 = {FXP_DT_FIXED, 1, 16, -15, 1.0, 0.0};
+    fxpDataTypeProp const q30 = {FXP_DT_FIXED, 1, 32, -30, 1.0, 0.0};
+    fxpDataTypeProp const q30x64 = {FXP_DT_FIXED, 1, 64, -30, 1.0, 0.0};
+    return (t->sample = keepT(h, Ublk_Type_ctor_fxpDT(&q15))) && (t->acc = keepT(h, Ublk_Type_ctor_fxpDT(&q30))) &&
+           (t->wide = keepT(h, Ublk_Type_ctor_fxpDT(&q30x64))) && (t->index = keepT(h, Ublk_Type_ctor_DT(6))) &&
+           (t->coeffs = keepT(h, Ublk_matrixOf_T_sz_sz_DM(t->sample, 1, NUM_SAMPLES, FIXED_DIMS_MODE)));
+}
+
+/* The weights of the average as a named 1-by-4 matrix constant, oldest
+ * sample first; they add up to 1. */
+static Ublk_Value* makeWeights(Handles* h, Types const* t) {
+    static double const w[NUM_SAMPLES] = {0.125, 0.25, 0.25, 0.375};
+    Ublk_Constant const* literal[NUM_SAMPLES];
+    int k;
+    for (k = 0; k < NUM_SAMPLES; ++k)
+        if (!(literal[k] = keepC(h, Ublk_Constant_ctor_d(w[k])))) return NULL;
+    return keepV(h, Ublk_Value_ctor_T_C_sz_c(t->coeffs, literal, NUM_SAMPLES, "weights"));
+}
+
+/* acc = 0; for (k = 0; k < 4; k++) acc = sat(acc + weights(0, k) * u[k]) */
+static int accumulate(Ublk_CodeCtor* cc, Handles* h, Types const* t, Ublk_Value const* u, Ublk_Reference** accOut) {
+    Ublk_Value *weights, *kv, *w, *uk, *product, *sum, *accv;
+    Ublk_Reference *acc, *k;
+    Ublk_Constant *zero, *end;
+    if (!(weights = makeWeights(h, t))) return 0;
+    if (!(zero = keepC(h, Ublk_Constant_ctor_i(0))) || !(end = keepC(h, Ublk_Constant_ctor_i(NUM_SAMPLES)))) return 0;
+    if (!(acc = keepR(h, Ublk_Block_createLocal_T_c(cc, t->acc, "acc"))) || !Ublk_Reference_op_assign_C(acc, zero))
+        return 0;
+    if (!(k = keepR(h, Ublk_Block_createLocal_T_c(cc, t->index, "k"))) ||
+        !Ublk_Block_cgBeginFor_R_C_C(cc, k, zero, end))
+        return 0;
+    if (!(kv = keepV(h, Ublk_Value_ctor_R(k))) || !(w = keepV(h, Ublk_Value_op_fnCall_C_V(weights, zero, kv))) ||
+        !(uk = keepV(h, Ublk_Value_op_subscript_V(u, kv))) ||
+        !(product = keepV(h, Ublk_mult_V_V_T(w, uk, t->acc))) || !(accv = keepV(h, Ublk_Value_ctor_R(acc))) ||
+        !(sum = keepV(h, Ublk_add_V_V_T_T(accv, product, t->wide, t->acc))) || !Ublk_Reference_op_assign_V(acc, sum))
+        return 0;
+    if (!Ublk_Block_cgEndFor(cc)) return 0;
+    *accOut = acc;
     return 1;
+}
+
+/* if (acc > LIMIT) y = LIMIT; else if (acc < -LIMIT) y = -LIMIT; else y = acc */
+static int clamp(Ublk_CodeCtor* cc, Handles* h, Ublk_Reference const* acc, Ublk_Reference const* y) {
+    Ublk_Constant *high, *low;
+    Ublk_Value *above, *below, *accv;
+    if (!(high = keepC(h, Ublk_Constant_ctor_d(LIMIT))) || !(low = keepC(h, Ublk_Constant_ctor_d(-LIMIT))))
+        return 0;
+    if (!(accv = keepV(h, Ublk_Value_ctor_R(acc))) || !(above = keepV(h, Ublk_op_greaterThan_V_C(accv, high))) ||
+        !(below = keepV(h, Ublk_op_lessThan_V_C(accv, low))))
+        return 0;
+    return Ublk_Block_cgBeginIf_V(cc, above) && Ublk_Reference_op_assign_C(y, high) &&
+           Ublk_Block_cgElseIf_V(cc, below) && Ublk_Reference_op_assign_C(y, low) && Ublk_Block_cgElse(cc) &&
+           Ublk_Reference_op_assign(y, acc) && Ublk_Block_cgEndIf(cc);
+}
+
+/* switch (mode): the newest sample, the held output, or the clamped average;
+ * FILTER_AVERAGE is the default, so that an unknown mode still filters */
+static int chooseOutput(Ublk_CodeCtor* cc, Handles* h, Ublk_Value const* u, Ublk_Value const* mode,
+                        Ublk_Reference const* acc, Ublk_Reference const* y, Ublk_Reference const* state) {
+    Ublk_Constant *bypass, *hold, *newest;
+    Ublk_Value *sample, *stateValue, *held;
+    if (!(bypass = keepC(h, Ublk_Constant_ctor_i(FILTER_BYPASS))) ||
+        !(hold = keepC(h, Ublk_Constant_ctor_i(FILTER_HOLD))) ||
+        !(newest = keepC(h, Ublk_Constant_ctor_i(NUM_SAMPLES - 1))))
+        return 0;
+    if (!Ublk_Block_cgBeginSwitch_V(cc, mode)) return 0;
+    if (!Ublk_Block_cgCase_C(cc, bypass) || !(sample = keepV(h, Ublk_Value_op_subscript_C(u, newest))) ||
+        !Ublk_Reference_op_assign_V(y, sample))
+        return 0;
+    if (!Ublk_Block_cgCase_C(cc, hold) || !(stateValue = keepV(h, Ublk_Value_ctor_R(state))) ||
+        !(held = keepV(h, Ublk_Value_field_c(stateValue, "last"))))
+        return 0;
+    if (!Ublk_Reference_op_assign_V(y, held)) return 0;
+    if (!Ublk_Block_cgDefault(cc) || !clamp(cc, h, acc, y)) return 0;
+    return Ublk_Block_cgEndSwitch(cc);
+}
+
+/* state.last = y; state.peak = max(state.peak, abs(y)); ++state.count */
+static int updateState(Handles* h, Types const* t, Ublk_Reference const* y, Ublk_Reference const* state) {
+    Ublk_Type const* one[1];
+    Ublk_Type const* two[2];
+    Ublk_Function *absF, *maxF;
+    Ublk_Reference *last, *peak, *count;
+    Ublk_Value *yv, *magnitude, *peakv, *larger;
+    Ublk_Value const* args[2];
+    one[0] = t->sample;
+    two[0] = t->sample;
+    two[1] = t->sample;
+    if (!(absF = keepF(h, Ublk_Function_ctor_c_c_T_T_sz("abs", NULL, t->sample, one, 1))) ||
+        !(maxF = keepF(h, Ublk_Function_ctor_c_c_T_T_sz("max", NULL, t->sample, two, 2))))
+        return 0;
+    if (!(last = keepR(h, Ublk_Reference_field_c(state, "last"))) || !Ublk_Reference_op_assign(last, y)) return 0;
+    if (!(peak = keepR(h, Ublk_Reference_field_c(state, "peak"))) || !(yv = keepV(h, Ublk_Value_ctor_R(y))))
+        return 0;
+    args[0] = yv;
+    if (!(magnitude = keepV(h, Ublk_Function_op_fnCall_V_sz(absF, args, 1))) ||
+        !(peakv = keepV(h, Ublk_Value_ctor_R(peak))))
+        return 0;
+    args[0] = peakv;
+    args[1] = magnitude;
+    if (!(larger = keepV(h, Ublk_Function_op_fnCall_V_sz(maxF, args, 2))) || !Ublk_Reference_op_assign_V(peak, larger))
+        return 0;
+    return (count = keepR(h, Ublk_Reference_field_c(state, "count"))) && Ublk_Reference_op_preincrement(count);
+}
+
+static int step(Ublk_CodeCtor* cc, Handles* h) {
+    Types t;
+    Ublk_Value *u, *mode;
+    Ublk_Reference *y, *state, *acc = NULL;
+    int inputs = 0, outputs = 0;
+    if (!Ublk_CodeCtor_numInputs(&inputs, cc) || !Ublk_CodeCtor_numOutputs(&outputs, cc)) return 0;
+    if (inputs != 2 || outputs != 2) {
+        Ublk_setLastError_c("filter block: expects the inputs u and mode and the outputs y and state");
+        return 0;
+    }
+    /* the sums saturate; conversions to the sample round to nearest */
+    if (!Ublk_Block_setOverflowMode_MO(cc, FXP_OVERFLOW_SATURATE) ||
+        !Ublk_Block_setRoundingMode_MR(cc, FXP_ROUND_NEAR) || !makeTypes(h, &t))
+        return 0;
+    if (!(u = keepV(h, Ublk_Block_input_i(cc, 0))) || !(mode = keepV(h, Ublk_Block_input_i(cc, 1))) ||
+        !(y = keepR(h, Ublk_Block_output_i(cc, 0))) || !(state = keepR(h, Ublk_Block_output_i(cc, 1))))
+        return 0;
+    return Ublk_Block_comment_c(cc, "weighted average of the last 4 samples, saturating") &&
+           accumulate(cc, h, &t, u, &acc) && chooseOutput(cc, h, u, mode, acc, y, state) &&
+           updateState(h, &t, y, state);
+}
+
+int filter_block_construct(Ublk_CodeCtor* cc) {
+    Handles h = {{NULL}, {NULL}, {NULL}, {NULL}, {NULL}, 0, 0, 0, 0, 0};
+    int ok = step(cc, &h);
+    releaseAll(&h);
+    return ok;
 }

@@ -1,86 +1,153 @@
-// A small host: it builds a function, opens a fragment at its end edge, lets
-// the C block describe its code there, and prints the function and the
-// values the block had printed.
+// A small host: it declares the step function of a filter, runs the C block
+// inside a construction of that function, lets a short fragment close the
+// step, and prints the finished function.
 #include <cstdio>
-#include <sstream>
 
 #include "demo_block.h"
 #include "kiv/codeconstructor_impl.hpp"
+#include "kiv/error_reporting.hpp"
+#include "kiv/reference_impl.hpp"
+#include "kiv/value_impl.hpp"
 #include "kiv/version.h"
+#include "platform/cg_except.hpp"
 #include "platform/cg_facade.hpp"
 #include "platform/cg_print.hpp"
+#include "platform/cg_type_api.hpp"
 
 namespace {
 
-// The host's data-type table: id 0 double, 1 single, 8 boolean, 11 the
-// structure AverageState { double sum; int32 count; }.
+// The host's data-type table:
+//   0 double, 6 int32, 8 boolean, 10 int32 (shift amounts and range bounds),
+//   11 the structure FilterState { sfix16_En15 last; sfix16_En15 peak;
+//      int32 count; },
+//   12 the enumeration FilterMode { FILTER_BYPASS, FILTER_AVERAGE,
+//      FILTER_HOLD }.
+// Each type is made once, on first request.
 class DemoContext : public KIV::CodeGenContext {
 public:
     explicit DemoContext(CG_Ctx* ctx) : fCtx(ctx) {}
     CG::Type* typeForDataTypeId(int id) override {
         switch (id) {
             case 0: return cg_ctx_type(fCtx, CG::CG_DOUBLE);
-            case 1: return cg_ctx_type(fCtx, CG::CG_SINGLE);
+            case 6:
+            case 10: return cg_ctx_type(fCtx, CG::CG_INT32);
             case 8: return cg_ctx_type(fCtx, CG::CG_BOOLEAN);
-            case 11: return averageState();
+            case 11: return filterState();
+            case 12: return filterMode();
             default: return nullptr;
         }
     }
     void registerHeaderFile(char const*) override {}
 
-private:
-    CG::Type* averageState() {
-        if (!fAverageState) {
-            CG::StructTypeBuilder b = CG::TypeFactory(fCtx).structTypeBuilder();
-            b.addField("sum", cg_ctx_type(fCtx, CG::CG_DOUBLE));
-            b.addField("count", cg_ctx_type(fCtx, CG::CG_INT32));
-            fAverageState = b.create("AverageState");
-        }
-        return fAverageState;
+    // The samples: a signed 16-bit fraction.
+    CG::Type* sample() {
+        fxpDataTypeProp const q15 = {FXP_DT_FIXED, 1, 16, -15, 1.0, 0.0};
+        return cg_type_fixed_point_create_from_dtprop(fCtx, nullptr, nullptr, &q15);
     }
+    CG::Type* filterState() {
+        if (!fFilterState) {
+            CG::StructTypeBuilder b = CG::TypeFactory(fCtx).structTypeBuilder();
+            b.addField("last", sample());
+            b.addField("peak", sample());
+            b.addField("count", cg_ctx_type(fCtx, CG::CG_INT32));
+            fFilterState = b.create("FilterState");
+        }
+        return fFilterState;
+    }
+    CG::Type* filterMode() {
+        if (!fFilterMode) {
+            char const* const names[] = {"FILTER_BYPASS", "FILTER_AVERAGE", "FILTER_HOLD"};
+            CG::EnumTypeElement elements[3] = {{nullptr, 0, 0}, {nullptr, 0, 0}, {nullptr, 0, 0}};
+            CG::EnumTypeElement const* list[3];
+            for (int i = 0; i < 3; ++i) {
+                elements[i] = CG::EnumTypeElement(cg_string_create(fCtx, names[i]), i, i);
+                list[i] = &elements[i];
+            }
+            fFilterMode = CG::TypeFactory(fCtx).enumType(list, 3, cg_string_create(fCtx, "FilterMode"), nullptr,
+                                                         false, 0);
+        }
+        return fFilterMode;
+    }
+
+private:
     CG_Ctx* fCtx;
-    CG::Type* fAverageState = nullptr;
+    CG::Type* fFilterState = nullptr;
+    CG::Type* fFilterMode = nullptr;
 };
+
+// The block's code constructor: its inputs and outputs are the parameters
+// of the function being built.
+class DemoCodeCtor : public KIV::Ublk_CodeCtor_Impl {
+public:
+    explicit DemoCodeCtor(CG::FixptConstructionFacade* facade)
+        : Ublk_CodeCtor_Impl(nullptr, facade, facade->fcn()->fcnScope(), false, UBLK_API_REV,
+                             UBLK_INTERFACE_VERSION) {}
+    bool isBuiltinConstruction() const override { return false; }
+    KIV::Ublk_Value_Impl input(int index) override {
+        CG::Fcn* f = facade()->fcn();
+        if (index < 0 || index >= numInputs())
+            client_assertion_failed("examples\\demo_host", __LINE__, "input index out of range");
+        return KIV::Ublk_Value_Impl(facade()->varE(f->input(static_cast<unsigned>(index))));
+    }
+    KIV::Ublk_Reference_Impl getOutput(int index) override {
+        CG::Fcn* f = facade()->fcn();
+        if (index < 0 || index >= numOutputs())
+            client_assertion_failed("examples\\demo_host", __LINE__, "output index out of range");
+        return KIV::Ublk_Reference_Impl(f->output(static_cast<unsigned>(index)), this);
+    }
+    int numInputs() const override { return static_cast<int>(facade()->fcn()->numInputs()); }
+    int numOutputs() const override { return static_cast<int>(facade()->fcn()->numOutputs()); }
+};
+
+// Runs the block inside a construction of the facade's function, then a
+// fragment that closes the step; false with the last error set when either
+// fails.
+bool buildStep(CG::FixptConstructionFacade& facade, DemoContext& context) {
+    {
+        KIV::ContextActivator active(&context);
+        DemoCodeCtor cc(&facade);
+        try {
+            cc.constructFcn(facade.fcn(), [&cc] { return filter_block_construct(&cc); });
+        } catch (...) {
+            KIV::setErrorInfoFromActiveException_internal();
+            return false;
+        }
+    }
+    Ublk_CodeCtor* frag = Ublk_create_FragmentCtor_Impl(nullptr, &facade, &context, facade.cfg()->endEdge(),
+                                                        UBLK_API_REV, UBLK_INTERFACE_VERSION);
+    bool ok = frag && Ublk_Block_comment_c(frag, "end of step");
+    Ublk_Block_dtor(frag);
+    return ok;
+}
 
 }  // namespace
 
 int main() {
     CG_Ctx* ctx = cg_ctx_create();
     CG::Scope* module = ctx->createScope(nullptr);
-    CG::Type* dbl = cg_ctx_type(ctx, CG::CG_DOUBLE);
+    DemoContext context(ctx);
 
+    //   moving_average_step(sfix16_En15[4] u, FilterMode mode)
+    //       -> (sfix16_En15 y, FilterState state)
     CG::Fcn* fcn = CG::cg_fcn_create_start2(module, "moving_average_step");
-    CG::cg_fcn_create_add_input(fcn, "u", dbl);
-    CG::cg_fcn_create_add_output(fcn, "y", dbl);
+    CG::cg_fcn_create_add_input(fcn, "u", CG::TypeFactory(ctx).colMajorVectorType(context.sample(), 4, nullptr));
+    CG::cg_fcn_create_add_input(fcn, "mode", context.filterMode());
+    CG::cg_fcn_create_add_output(fcn, "y", context.sample());
+    CG::cg_fcn_create_add_output(fcn, "state", context.filterState());
     CG::cg_fcn_create_end(fcn);
 
     int status = 0;
-    // the block has values printed; the host collects them and shows them
-    // after the function
-    std::ostringstream values;
-    cg_pp_set_stream(&values);
     {
         CG::FixptConstructionFacade facade(fcn, nullptr, nullptr);
-        DemoContext context(ctx);
-        // the host's own code first, then the block's fragment before the end
-        facade.cfg()->insertStmt(facade.cfg()->endEdge(), facade.commentS("host: begin step"));
-        Ublk_CodeCtor* frag = Ublk_create_FragmentCtor_Impl(nullptr, &facade, &context, facade.cfg()->endEdge(),
-                                                            UBLK_API_REV, UBLK_INTERFACE_VERSION);
-        if (!frag) {
-            std::fprintf(stderr, "fragment refused: %s\n", Ublk_getLastError());
-            status = 1;
+        if (buildStep(facade, context)) {
+            std::printf("ovcgir-construct %s\n\n", libovcgir_construct_version);
+            std::fputs(CG::printFcn(fcn, true).c_str(), stdout);
         } else {
-            if (!demo_block_construct(frag)) {
-                std::fprintf(stderr, "block failed: %s\n", Ublk_getLastError());
-                status = 1;
-            }
-            Ublk_Block_dtor(frag);
+            char const* error = Ublk_getLastError();
+            std::fprintf(stderr, "the block failed: %s\n", error ? error : "(no message)");
+            status = 1;
         }
-        std::printf("ovcgir-construct %s (built %s)\n\n", libovcgir_construct_version, libovcgir_construct_build_date);
-        std::fputs(CG::printFcn(fcn).c_str(), stdout);
     }
-    cg_pp_set_stream(nullptr);
-    std::printf("\nvalues the block built:\n%s", values.str().c_str());
     cg_ctx_destroy(ctx);
     return status;
 }

@@ -281,6 +281,9 @@ void printStmtTo(std::string& out, SeseStmt const* s, int indent) {
             printExprTo(out, sw->label(k));
             out += ":\n";
             printBody(out, sw->body(k), indent + 1);
+            // cases do not fall through
+            indentTo(out, indent + 1);
+            out += "break;\n";
         }
         if (sw->defaultRegion()) {
             indentTo(out, indent);
@@ -340,8 +343,12 @@ std::string quoted(char const* s) {
 }  // namespace
 
 std::string printConst(Const const* c) {
+    if (c && c->name()) return cg_string_toascii(c->name());
+    return printConstValue(c);
+}
+
+std::string printConstValue(Const const* c) {
     if (!c) return "<null>";
-    if (c->name()) return cg_string_toascii(c->name());
     auto* k = const_cast<Const*>(c);
     if (auto* e = EnumConst::cast(k))
         return cg_string_toascii(e->enumType()->element(static_cast<unsigned>(e->index())).name());
@@ -436,7 +443,9 @@ std::string printRegion(Region const* r, int indent) {
     return out;
 }
 
-std::string printFcn(Fcn const* f) {
+std::string printFcn(Fcn const* f) { return printFcn(f, false); }
+
+std::string printFcn(Fcn const* f, bool withDeclarations) {
     std::string out = "function ";
     out += cg_string_toascii(f->name());
     out += '(';
@@ -460,6 +469,15 @@ std::string printFcn(Fcn const* f) {
     Cfg* g = f->cfg();
     if (!g) return out + ";\n";
     out += "\n{\n";
+    // the function's locals and named constants, in the order they were made
+    for (Symbol* sym = withDeclarations ? f->fcnScope()->firstSymbol() : nullptr; sym; sym = sym->next()) {
+        if (Var* v = sym->variable(); v && v->varKind() == VarKind::Local) {
+            out += "  " + printType(v->type()) + ' ' + cg_string_toascii(v->name()) + ";\n";
+        } else if (Const* c = sym->constant(); c && !Fcn::isa(c) && c->name()) {
+            out += "  const " + printType(c->type()) + ' ' + cg_string_toascii(c->name()) + " = " +
+                   printConstValue(c) + ";\n";
+        }
+    }
     printChain(out, g->startStmt()->outEdge()->dst(), g->endStmt(), 1);
     out += "}\n";
     return out;

@@ -287,7 +287,7 @@ TEST_F(ControlFlow, SwitchCasesAndTheirDefault) {
              b.stmt("s3");
              b.cc.cgEndSwitch();
          },
-         "  switch (u2) {\n  case 7:\n    // s2\n  default:\n    // s1\n    // s3\n  }\n"},
+         "  switch (u2) {\n  case 7:\n    // s2\n    break;\n  default:\n    // s1\n    // s3\n  }\n"},
         {"cases in order, an empty case a no-op, an empty default left out", [](Block& b) {
              b.cc.cgBeginSwitch(b.u2());
              b.cc.cgCase(Ublk_Constant_Impl(1));
@@ -300,8 +300,8 @@ TEST_F(ControlFlow, SwitchCasesAndTheirDefault) {
              b.cc.cgDefault();
              b.cc.cgEndSwitch();
          },
-         "  switch (u2) {\n  case 1:\n    // one\n  case u2 + 1:\n    0;\n  case 3:\n    if (u1) {\n      // three\n"
-         "    }\n  }\n"},
+         "  switch (u2) {\n  case 1:\n    // one\n    break;\n  case u2 + 1:\n    0;\n    break;\n  case 3:\n    if (u1) {\n      // three\n"
+         "    }\n    break;\n  }\n"},
         {"only a default", [](Block& b) {
              b.cc.cgBeginSwitch(b.u2());
              b.cc.cgDefault();
@@ -585,7 +585,7 @@ TEST_F(ControlFlow, MisusesAreRefusedAndLeaveTheActiveStructure) {
         EXPECT_EQ(b.cc.numControlStructures(), depth);
     }),
               "  if (u2) {\n    // then\n  } else {\n    // else\n  }\n  while (u1) {\n    // loop\n  }\n"
-              "  switch (u2) {\n  case 2:\n    // two\n  }\n");
+              "  switch (u2) {\n  case 2:\n    // two\n    break;\n  }\n");
 }
 
 // ---------------------------------------------------------------- C entries
@@ -632,7 +632,7 @@ TEST_F(ControlFlow, TheCEntriesBuildAndRefuse) {
         Ublk_Value_dtor(u2);
     }),
               "  if (u2) {\n    0;\n  } else if (u1) {\n    0;\n  }\n  while (u1) {\n    0;\n  }\n"
-              "  switch (u2) {\n  case 5:\n    0;\n  case u2:\n    0;\n  default:\n    // d\n  }\n");
+              "  switch (u2) {\n  case 5:\n    0;\n    break;\n  case u2:\n    0;\n    break;\n  default:\n    // d\n  }\n");
 }
 
 }  // namespace

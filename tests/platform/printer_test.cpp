@@ -114,13 +114,25 @@ TEST_F(Printer, WholeFunction) {
               "  switch (n) {\n"
               "  case 1:\n"
               "    y = 1.0;\n"
+              "    break;\n"
               "  case 2:\n"
               "    // two\n"
               "    y = 2.0;\n"
+              "    break;\n"
               "  default:\n"
               "    y = 3.0;\n"
               "  }\n"
               "}\n");
+}
+
+TEST_F(Printer, DeclarationsOpenTheBodyWhenAsked) {
+    CG::Var* acc = f->localV("acc", cg_ctx_type(ctx, CG::CG_INT32));
+    CG::ConstFactory(ctx, fcn->fcnScope()).quasiNumericBits(cg_ctx_type(ctx, CG::CG_INT16), 3, ctx->internString("K"));
+    fcn->cfg()->insertStmt(fcn->cfg()->endEdge(), f->exprS(f->varE(acc)));
+    std::string plain = CG::printFcn(fcn);
+    std::string declared = CG::printFcn(fcn, true);
+    EXPECT_EQ(plain.find("int32 acc;"), std::string::npos);
+    EXPECT_NE(declared.find("{\n  int32 acc;\n  const int16 K = 3;\n  acc;\n}"), std::string::npos) << declared;
 }
 
 TEST_F(Printer, ElseIsElseIfOnlyWhenItHoldsALoneIf) {
@@ -140,6 +152,7 @@ TEST_F(Printer, ElseIsElseIfOnlyWhenItHoldsALoneIf) {
               "    while (n) {\n"
               "      // loop\n"
               "    }\n"
+              "    break;\n"
               "  }\n"
               "  if (n > 0) {\n"
               "    y = u;\n"

@@ -200,6 +200,93 @@ UBLK_API int Ublk_Block_cgBeginDoWhile(Ublk_CodeCtor* self);
 /* Status.  Always fails: do-while loops are not available. */
 UBLK_API int Ublk_Block_cgEndDoWhile_V(Ublk_CodeCtor* self, Ublk_Value const* condition);
 
+/* ---- types ---------------------------------------------------------------- *
+ * Type handles name an IR type; they are made under the active code
+ * constructor and are valid while its IR context exists.  Entries that write
+ * 0 or 1 answer a yes-or-no question. */
+
+/* New handle.  The type of a host data-type id. */
+UBLK_API Ublk_Type* Ublk_Type_ctor_DT(int dataTypeId);
+/* New handle.  A new enumerated type named name with count constants, in
+ * order; a value outside the signed 32-bit range fails. */
+UBLK_API Ublk_Type* Ublk_Type_ctor_EC_sz(char const* name, Ublk_EnumConstant const* constants, unsigned int count);
+/* New handle.  The type of fixed-point properties. */
+UBLK_API Ublk_Type* Ublk_Type_ctor_fxpDT(fxpDataTypeProp const* properties);
+/* New handle.  A copy of self. */
+UBLK_API Ublk_Type* Ublk_Type_cctor(Ublk_Type const* self);
+/* Plain.  Destroys a type handle; null does nothing. */
+UBLK_API void Ublk_Type_dtor(Ublk_Type* self);
+/* Status.  Makes target a copy of source. */
+UBLK_API int Ublk_Type_op_assign(Ublk_Type* target, Ublk_Type const* source);
+/* New handle.  A handle on an IR type. */
+UBLK_API Ublk_Type* Ublk_Type_fromCGType(Ublk_cgType* type);
+/* Plain.  The IR type of self; null for a null handle. */
+UBLK_API Ublk_cgType* Ublk_Type_cgirType(Ublk_Type const* self);
+/* Status.  Writes the printed type to *out; the text lives as long as the IR
+ * context. */
+UBLK_API int Ublk_Type_name(char const** out, Ublk_Type const* self);
+/* Status.  Writes the fixed-point bias of the scalar type to *out; 0 for a
+ * type without fixed-point properties. */
+UBLK_API int Ublk_Type_bias(double* out, Ublk_Type const* self);
+/* Status.  Whether self is complex or a matrix of complex elements. */
+UBLK_API int Ublk_Type_isComplex(int32_t* out, Ublk_Type const* self);
+/* Status.  Whether self is a dynamic matrix. */
+UBLK_API int Ublk_Type_isDynamicMatrix(int32_t* out, Ublk_Type const* self);
+/* Status.  Whether self is a matrix, static or dynamic. */
+UBLK_API int Ublk_Type_isMatrix(int32_t* out, Ublk_Type const* self);
+/* Status.  Whether self is a structure. */
+UBLK_API int Ublk_Type_isStructure(int32_t* out, Ublk_Type const* self);
+/* Status.  Whether self is a matrix with symbolic dimensions. */
+UBLK_API int Ublk_Type_isSymbolicMatrix(int32_t* out, Ublk_Type const* self);
+/* Status.  Writes the shape of self: width 1 and numDims 0 for a non-matrix;
+ * the dims array lives in the IR context and is never freed by the caller. */
+UBLK_API int Ublk_Type_staticDimsInfo(DimsInfo_tag* out, Ublk_Type const* self);
+/* New handle.  The element type of a matrix; a copy of self otherwise. */
+UBLK_API Ublk_Type* Ublk_Type_elementType(Ublk_Type const* self);
+/* New handle.  The innermost scalar type of self, or self when it has none. */
+UBLK_API Ublk_Type* Ublk_Type_scalarType(Ublk_Type const* self);
+/* New handle.  self with its fixed-point scalar type given another bias; a
+ * type without fixed-point properties accepts only 0. */
+UBLK_API Ublk_Type* Ublk_Type_withBias_d(Ublk_Type const* self, double bias);
+/* New handle.  self's shape with the element type of other. */
+UBLK_API Ublk_Type* Ublk_Type_withElementTypeOf_T(Ublk_Type const* self, Ublk_Type const* other);
+/* New handle.  The string type. */
+UBLK_API Ublk_Type* Ublk_Type_stringType(void);
+/* New handle.  The integer type of the template language. */
+UBLK_API Ublk_Type* Ublk_Type_qscIntType(void);
+/* New handle.  The void type. */
+UBLK_API Ublk_Type* Ublk_Type_voidType(void);
+/* New handle.  The complex form of self, matrices keeping their shape. */
+UBLK_API Ublk_Type* Ublk_complex_T(Ublk_Type const* self);
+/* New handle.  A pointer to target. */
+UBLK_API Ublk_Type* Ublk_pointerTo_T(Ublk_Type const* target);
+/* New handle.  A vector of element of unknown length; n and mode are not
+ * read. */
+UBLK_API Ublk_Type* Ublk_unsizedVectorOf_T_sz_DM(Ublk_Type const* element, unsigned int n, DimensionsMode_T mode);
+/* New handle.  A vector of n elements; a variable mode makes it dynamic. */
+UBLK_API Ublk_Type* Ublk_vectorOf_T_sz_DM(Ublk_Type const* element, unsigned int n, DimensionsMode_T mode);
+/* New handle.  A rows-by-cols matrix; a variable mode makes both dimensions
+ * variable. */
+UBLK_API Ublk_Type* Ublk_matrixOf_T_sz_sz_DM(Ublk_Type const* element, unsigned int rows, unsigned int cols,
+                                            DimensionsMode_T mode);
+/* New handle.  A matrix of the dimensions of *dims (numDims 0 gives a copy
+ * of element); modes, one per dimension, may be null for all fixed. */
+UBLK_API Ublk_Type* Ublk_matrixOf_T_DI_DM(Ublk_Type const* element, DimsInfo_tag const* dims,
+                                         DimensionsMode_T const* modes);
+/* New handle (a value).  The number of elements of self as an expression of
+ * its symbolic size; the constant 1 for a non-matrix. */
+UBLK_API Ublk_Value* Ublk_Type_symbolicWidth(Ublk_Type const* self);
+/* New handle (a value).  The size of dimension idx of a matrix as an
+ * expression of its symbolic size; 1 for a non-matrix, whatever idx.  An idx
+ * that is negative or not below the number of dimensions fails with
+ * "idx < matrixType->numDimensions()". */
+UBLK_API Ublk_Value* Ublk_Type_dimensionSymbolcSize(Ublk_Type const* self, int idx);
+/* Status.  Whether the two types are equal, any two enumerations counting
+ * as equal. */
+UBLK_API int Ublk_op_equals_T_T(int32_t* out, Ublk_Type const* a, Ublk_Type const* b);
+/* Status.  The negation of Ublk_op_equals_T_T. */
+UBLK_API int Ublk_op_notEqual_T_T(int32_t* out, Ublk_Type const* a, Ublk_Type const* b);
+
 /* ---- constants ------------------------------------------------------------ *
  * A constant is a typed literal: a number and the data type it was written
  * in, nothing else.  It belongs to no code constructor, may be made before
@@ -390,94 +477,7 @@ UBLK_API Ublk_Value* Ublk_Value_dynamicWidth(Ublk_Value const* self);
  * library's printer; this counts as a use of the expression. */
 UBLK_API int Ublk_prettyPrint_V(Ublk_Value const* self, char const* text);
 
-/* ---- types ---------------------------------------------------------------- *
- * Type handles name an IR type; they are made under the active code
- * constructor and are valid while its IR context exists.  Entries that write
- * 0 or 1 answer a yes-or-no question. */
-
-/* New handle.  The type of a host data-type id. */
-UBLK_API Ublk_Type* Ublk_Type_ctor_DT(int dataTypeId);
-/* New handle.  A new enumerated type named name with count constants, in
- * order; a value outside the signed 32-bit range fails. */
-UBLK_API Ublk_Type* Ublk_Type_ctor_EC_sz(char const* name, Ublk_EnumConstant const* constants, unsigned int count);
-/* New handle.  The type of fixed-point properties. */
-UBLK_API Ublk_Type* Ublk_Type_ctor_fxpDT(fxpDataTypeProp const* properties);
-/* New handle.  A copy of self. */
-UBLK_API Ublk_Type* Ublk_Type_cctor(Ublk_Type const* self);
-/* Plain.  Destroys a type handle; null does nothing. */
-UBLK_API void Ublk_Type_dtor(Ublk_Type* self);
-/* Status.  Makes target a copy of source. */
-UBLK_API int Ublk_Type_op_assign(Ublk_Type* target, Ublk_Type const* source);
-/* New handle.  A handle on an IR type. */
-UBLK_API Ublk_Type* Ublk_Type_fromCGType(Ublk_cgType* type);
-/* Plain.  The IR type of self; null for a null handle. */
-UBLK_API Ublk_cgType* Ublk_Type_cgirType(Ublk_Type const* self);
-/* Status.  Writes the printed type to *out; the text lives as long as the IR
- * context. */
-UBLK_API int Ublk_Type_name(char const** out, Ublk_Type const* self);
-/* Status.  Writes the fixed-point bias of the scalar type to *out; 0 for a
- * type without fixed-point properties. */
-UBLK_API int Ublk_Type_bias(double* out, Ublk_Type const* self);
-/* Status.  Whether self is complex or a matrix of complex elements. */
-UBLK_API int Ublk_Type_isComplex(int32_t* out, Ublk_Type const* self);
-/* Status.  Whether self is a dynamic matrix. */
-UBLK_API int Ublk_Type_isDynamicMatrix(int32_t* out, Ublk_Type const* self);
-/* Status.  Whether self is a matrix, static or dynamic. */
-UBLK_API int Ublk_Type_isMatrix(int32_t* out, Ublk_Type const* self);
-/* Status.  Whether self is a structure. */
-UBLK_API int Ublk_Type_isStructure(int32_t* out, Ublk_Type const* self);
-/* Status.  Whether self is a matrix with symbolic dimensions. */
-UBLK_API int Ublk_Type_isSymbolicMatrix(int32_t* out, Ublk_Type const* self);
-/* Status.  Writes the shape of self: width 1 and numDims 0 for a non-matrix;
- * the dims array lives in the IR context and is never freed by the caller. */
-UBLK_API int Ublk_Type_staticDimsInfo(DimsInfo_tag* out, Ublk_Type const* self);
-/* New handle.  The element type of a matrix; a copy of self otherwise. */
-UBLK_API Ublk_Type* Ublk_Type_elementType(Ublk_Type const* self);
-/* New handle.  The innermost scalar type of self, or self when it has none. */
-UBLK_API Ublk_Type* Ublk_Type_scalarType(Ublk_Type const* self);
-/* New handle.  self with its fixed-point scalar type given another bias; a
- * type without fixed-point properties accepts only 0. */
-UBLK_API Ublk_Type* Ublk_Type_withBias_d(Ublk_Type const* self, double bias);
-/* New handle.  self's shape with the element type of other. */
-UBLK_API Ublk_Type* Ublk_Type_withElementTypeOf_T(Ublk_Type const* self, Ublk_Type const* other);
-/* New handle.  The string type. */
-UBLK_API Ublk_Type* Ublk_Type_stringType(void);
-/* New handle.  The integer type of the template language. */
-UBLK_API Ublk_Type* Ublk_Type_qscIntType(void);
-/* New handle.  The void type. */
-UBLK_API Ublk_Type* Ublk_Type_voidType(void);
-/* New handle.  The complex form of self, matrices keeping their shape. */
-UBLK_API Ublk_Type* Ublk_complex_T(Ublk_Type const* self);
-/* New handle.  A pointer to target. */
-UBLK_API Ublk_Type* Ublk_pointerTo_T(Ublk_Type const* target);
-/* New handle.  A vector of element of unknown length; n and mode are not
- * read. */
-UBLK_API Ublk_Type* Ublk_unsizedVectorOf_T_sz_DM(Ublk_Type const* element, unsigned int n, DimensionsMode_T mode);
-/* New handle.  A vector of n elements; a variable mode makes it dynamic. */
-UBLK_API Ublk_Type* Ublk_vectorOf_T_sz_DM(Ublk_Type const* element, unsigned int n, DimensionsMode_T mode);
-/* New handle.  A rows-by-cols matrix; a variable mode makes both dimensions
- * variable. */
-UBLK_API Ublk_Type* Ublk_matrixOf_T_sz_sz_DM(Ublk_Type const* element, unsigned int rows, unsigned int cols,
-                                            DimensionsMode_T mode);
-/* New handle.  A matrix of the dimensions of *dims (numDims 0 gives a copy
- * of element); modes, one per dimension, may be null for all fixed. */
-UBLK_API Ublk_Type* Ublk_matrixOf_T_DI_DM(Ublk_Type const* element, DimsInfo_tag const* dims,
-                                         DimensionsMode_T const* modes);
-/* New handle (a value).  The number of elements of self as an expression of
- * its symbolic size; the constant 1 for a non-matrix. */
-UBLK_API Ublk_Value* Ublk_Type_symbolicWidth(Ublk_Type const* self);
-/* New handle (a value).  The size of dimension idx of a matrix as an
- * expression of its symbolic size; 1 for a non-matrix, whatever idx.  An idx
- * that is negative or not below the number of dimensions fails with
- * "idx < matrixType->numDimensions()". */
-UBLK_API Ublk_Value* Ublk_Type_dimensionSymbolcSize(Ublk_Type const* self, int idx);
-/* Status.  Whether the two types are equal, any two enumerations counting
- * as equal. */
-UBLK_API int Ublk_op_equals_T_T(int32_t* out, Ublk_Type const* a, Ublk_Type const* b);
-/* Status.  The negation of Ublk_op_equals_T_T. */
-UBLK_API int Ublk_op_notEqual_T_T(int32_t* out, Ublk_Type const* a, Ublk_Type const* b);
-
-/* ---- operators (group filled by the operators code) ---- */
+/* ---- operators ------------------------------------------------------------ */
 
 /* Operators build one IR node each and return a new value handle, or null
  * with the last error set.  Operands must belong to one code constructor.  A
@@ -650,7 +650,7 @@ UBLK_API Ublk_Value* Ublk_mmult_V_V(Ublk_Value const* a, Ublk_Value const* b);
 /* New handle.  Always fails: the dot product is not available. */
 UBLK_API Ublk_Value* Ublk_dot_V_V(Ublk_Value const* a, Ublk_Value const* b);
 
-/* ---- shape operations (group filled by the shape code) ---- */
+/* ---- shape operations ----------------------------------------------------- */
 
 /* New handle.  value converted to type: its scalar type, then a zero
  * imaginary part for a complex type, then its shape.  A scalar is expanded;
@@ -689,72 +689,6 @@ UBLK_API Ublk_Value* Ublk_vector_C_C_V(Ublk_Constant const* c1, Ublk_Constant co
 /* New handle.  A scalar as a one-element value of a dynamic matrix type:
  * one element where a dimension varies, the type's fixed sizes elsewhere. */
 UBLK_API Ublk_Value* Ublk_expandScalarToSingletonDynamicMatrix_T_V(Ublk_Type const* type, Ublk_Value const* value);
-
-/* ---- functions ------------------------------------------------------------ *
- * A function handle names a callable IR function.  Made by name, it is the
- * intrinsic, library algorithm or target-library function of that name and
- * signature, or else a prototype declared with read-only inputs, callable
- * from any module, that may keep the address of an argument and is assumed
- * to read and write global data and to stop at breakpoints.  A call converts
- * each argument to its parameter type (a pointer passes unchanged; a matrix
- * for a one-dimensional parameter of unknown length becomes a vector of its
- * elements); a call of a function with effects is appended as a statement,
- * its result read back from a new local.  A function family is a named
- * group of generated functions. */
-#ifdef __cplusplus
-namespace CG {
-class Fcn;
-}  // namespace CG
-namespace KIV {
-class Ublk_Function_Impl;
-class Ublk_FunctionFamily_Impl;
-}  // namespace KIV
-typedef KIV::Ublk_Function_Impl Ublk_Function;
-typedef KIV::Ublk_FunctionFamily_Impl Ublk_FunctionFamily;
-typedef CG::Fcn Ublk_cgFcn;
-#else
-typedef struct Ublk_Function Ublk_Function;
-typedef struct Ublk_FunctionFamily Ublk_FunctionFamily;
-typedef struct Ublk_cgFcn Ublk_cgFcn;
-#endif
-
-/* New handle.  The function name returning returnType from count arguments
- * of the types argTypes; headerFile, which may be null, is registered with
- * the code generator whenever the function is called. */
-UBLK_API Ublk_Function* Ublk_Function_ctor_c_c_T_T_sz(char const* name, char const* headerFile,
-                                                      Ublk_Type const* returnType, Ublk_Type const* const* argTypes,
-                                                      unsigned int count);
-/* New handle.  A handle on an IR function, with its parameter types. */
-UBLK_API Ublk_Function* Ublk_Function_fromCGFcn_F(Ublk_cgFcn* fcn);
-/* New handle.  A copy of self. */
-UBLK_API Ublk_Function* Ublk_Function_cctor(Ublk_Function const* self);
-/* Status.  Makes target a copy of source. */
-UBLK_API int Ublk_Function_op_assign(Ublk_Function* target, Ublk_Function const* source);
-/* Plain.  Destroys a function handle; null does nothing. */
-UBLK_API void Ublk_Function_dtor(Ublk_Function* self);
-/* Plain.  The IR function of self; null for a null handle. */
-UBLK_API Ublk_cgFcn* Ublk_Function_cgirFcn(Ublk_Function const* self);
-/* Status.  Writes 1 to *out when the function comes from the target
- * function library, 0 otherwise. */
-UBLK_API int Ublk_Function_isInTfl(int* out, Ublk_Function const* self);
-/* New handle.  The call of self with count arguments, exactly one per
- * parameter. */
-UBLK_API Ublk_Value* Ublk_Function_op_fnCall_V_sz(Ublk_Function const* self, Ublk_Value const* const* args,
-                                                  unsigned int count);
-/* Status.  pure non-zero: the function has no effect at all; zero: it reads
- * and writes global data and may stop at a breakpoint. */
-UBLK_API int Ublk_Function_setPure_b(Ublk_Function* self, int pure);
-/* Status.  Whether the function may keep the address of an argument beyond
- * the call. */
-UBLK_API int Ublk_Function_setStoresAddr_b(Ublk_Function* self, int stores);
-/* New handle.  A family of that name; null is the empty name. */
-UBLK_API Ublk_FunctionFamily* Ublk_FunctionFamily_ctor_c(char const* name);
-/* New handle.  A copy of self. */
-UBLK_API Ublk_FunctionFamily* Ublk_FunctionFamily_cctor(Ublk_FunctionFamily const* self);
-/* Status.  Makes target a copy of source. */
-UBLK_API int Ublk_FunctionFamily_op_assign(Ublk_FunctionFamily* target, Ublk_FunctionFamily const* source);
-/* Plain.  Destroys a family handle; null does nothing. */
-UBLK_API void Ublk_FunctionFamily_dtor(Ublk_FunctionFamily* self);
 
 /* ---- references ----------------------------------------------------------- *
  * A reference is a place of the code being built: a local variable, an
@@ -906,6 +840,72 @@ UBLK_API int Ublk_FieldAccessProxy_op_assign(Ublk_FieldAccessProxy* target, Ublk
 UBLK_API Ublk_Value* Ublk_Value_field_c(Ublk_Value const* self, char const* name);
 /* New handle.  The field of a structure value by a path resolved for self's type. */
 UBLK_API Ublk_Value* Ublk_Value_field_F(Ublk_Value const* self, Ublk_FieldAccessProxy const* field);
+
+/* ---- functions ------------------------------------------------------------ *
+ * A function handle names a callable IR function.  Made by name, it is the
+ * intrinsic, library algorithm or target-library function of that name and
+ * signature, or else a prototype declared with read-only inputs, callable
+ * from any module, that may keep the address of an argument and is assumed
+ * to read and write global data and to stop at breakpoints.  A call converts
+ * each argument to its parameter type (a pointer passes unchanged; a matrix
+ * for a one-dimensional parameter of unknown length becomes a vector of its
+ * elements); a call of a function with effects is appended as a statement,
+ * its result read back from a new local.  A function family is a named
+ * group of generated functions. */
+#ifdef __cplusplus
+namespace CG {
+class Fcn;
+}  // namespace CG
+namespace KIV {
+class Ublk_Function_Impl;
+class Ublk_FunctionFamily_Impl;
+}  // namespace KIV
+typedef KIV::Ublk_Function_Impl Ublk_Function;
+typedef KIV::Ublk_FunctionFamily_Impl Ublk_FunctionFamily;
+typedef CG::Fcn Ublk_cgFcn;
+#else
+typedef struct Ublk_Function Ublk_Function;
+typedef struct Ublk_FunctionFamily Ublk_FunctionFamily;
+typedef struct Ublk_cgFcn Ublk_cgFcn;
+#endif
+
+/* New handle.  The function name returning returnType from count arguments
+ * of the types argTypes; headerFile, which may be null, is registered with
+ * the code generator whenever the function is called. */
+UBLK_API Ublk_Function* Ublk_Function_ctor_c_c_T_T_sz(char const* name, char const* headerFile,
+                                                      Ublk_Type const* returnType, Ublk_Type const* const* argTypes,
+                                                      unsigned int count);
+/* New handle.  A handle on an IR function, with its parameter types. */
+UBLK_API Ublk_Function* Ublk_Function_fromCGFcn_F(Ublk_cgFcn* fcn);
+/* New handle.  A copy of self. */
+UBLK_API Ublk_Function* Ublk_Function_cctor(Ublk_Function const* self);
+/* Status.  Makes target a copy of source. */
+UBLK_API int Ublk_Function_op_assign(Ublk_Function* target, Ublk_Function const* source);
+/* Plain.  Destroys a function handle; null does nothing. */
+UBLK_API void Ublk_Function_dtor(Ublk_Function* self);
+/* Plain.  The IR function of self; null for a null handle. */
+UBLK_API Ublk_cgFcn* Ublk_Function_cgirFcn(Ublk_Function const* self);
+/* Status.  Writes 1 to *out when the function comes from the target
+ * function library, 0 otherwise. */
+UBLK_API int Ublk_Function_isInTfl(int* out, Ublk_Function const* self);
+/* New handle.  The call of self with count arguments, exactly one per
+ * parameter. */
+UBLK_API Ublk_Value* Ublk_Function_op_fnCall_V_sz(Ublk_Function const* self, Ublk_Value const* const* args,
+                                                  unsigned int count);
+/* Status.  pure non-zero: the function has no effect at all; zero: it reads
+ * and writes global data and may stop at a breakpoint. */
+UBLK_API int Ublk_Function_setPure_b(Ublk_Function* self, int pure);
+/* Status.  Whether the function may keep the address of an argument beyond
+ * the call. */
+UBLK_API int Ublk_Function_setStoresAddr_b(Ublk_Function* self, int stores);
+/* New handle.  A family of that name; null is the empty name. */
+UBLK_API Ublk_FunctionFamily* Ublk_FunctionFamily_ctor_c(char const* name);
+/* New handle.  A copy of self. */
+UBLK_API Ublk_FunctionFamily* Ublk_FunctionFamily_cctor(Ublk_FunctionFamily const* self);
+/* Status.  Makes target a copy of source. */
+UBLK_API int Ublk_FunctionFamily_op_assign(Ublk_FunctionFamily* target, Ublk_FunctionFamily const* source);
+/* Plain.  Destroys a family handle; null does nothing. */
+UBLK_API void Ublk_FunctionFamily_dtor(Ublk_FunctionFamily* self);
 
 /* ---- fragments ------------------------------------------------------------ */
 

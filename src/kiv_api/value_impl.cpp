@@ -9,6 +9,7 @@
 #include "kiv_api/ublk_barrier.hpp"
 #include "platform/cg_except.hpp"
 #include "platform/cg_facade.hpp"
+#include "utils/scratch.hpp"
 
 namespace KIV {
 
@@ -69,22 +70,7 @@ int enumIndex(FXP::DataValue const& d, CG::EnumType* e) {
     fail(__LINE__, "Value does not exist in enumerated type.");
 }
 
-// An array from a pool, given back on every path.
-template <class T>
-class PoolArray {
-public:
-    PoolArray(MemPool& pool, std::size_t n) : fPool(pool), fData(pool.allocArray<T>(n)), fSize(n) {}
-    ~PoolArray() { fPool.freeArray(fData, fSize); }
-    PoolArray(PoolArray const&) = delete;
-    PoolArray& operator=(PoolArray const&) = delete;
-    T& operator[](std::size_t i) { return fData[i]; }
-    T* data() { return fData; }
-
-private:
-    MemPool& fPool;
-    T* fData;
-    std::size_t fSize;
-};
+using KIVCG::PoolArray;
 
 CG::Expr* stringExpr(char const* text, char const* name) {
     Ublk_CodeCtor_Impl* cc = requireActiveCodeCtor();

@@ -9,21 +9,7 @@ namespace KIVCG {
 
 // An array from a pool, given back when it goes out of scope.
 template <class T>
-class PoolArray {
-public:
-    PoolArray(MemPool& pool, std::size_t n) : fPool(pool), fData(pool.allocArray<T>(n)), fSize(n) {}
-    ~PoolArray() { fPool.freeArray(fData, fSize); }
-    PoolArray(PoolArray const&) = delete;
-    PoolArray& operator=(PoolArray const&) = delete;
-    T& operator[](std::size_t i) { return fData[i]; }
-    T* data() { return fData; }
-    std::size_t size() const { return fSize; }
-
-private:
-    MemPool& fPool;
-    T* fData;
-    std::size_t fSize;
-};
+using PoolArray = ::ScratchArray<T>;
 
 // A scratch pool of a context, destroyed when it goes out of scope.
 class ScratchPool {

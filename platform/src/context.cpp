@@ -24,6 +24,7 @@ struct ScopeKeyHash {
 struct CG_Ctx::Impl {
     std::unordered_map<std::string, CG::String*> strings;
     std::unordered_map<ScopeKey, CG::Symbol*, ScopeKeyHash> symbols;
+    std::unordered_map<ScopeKey, unsigned, ScopeKeyHash> nameSuffixes;
     std::unordered_map<std::string, void*> interned;
     fxpHWWordLengths embeddedWords;
     CG::TagHandlerRegistry handlers;
@@ -89,6 +90,10 @@ void CG_Ctx::bind(CG::Scope const* s, CG::String const* name, CG::Symbol* sym) {
     fImpl->symbols[ScopeKey{s, name}] = sym;
 }
 
+unsigned& CG_Ctx::uniqueNameSuffix(CG::Scope const* s, CG::String const* base) {
+    return fImpl->nameSuffixes[ScopeKey{s, base}];
+}
+
 fxpHWWordLengths CG_Ctx::getEmbeddedHWWordLengths() const { return fImpl->embeddedWords; }
 
 void CG_Ctx::setEmbeddedHWWordLengths(fxpHWWordLengths const& w) {
@@ -142,11 +147,22 @@ Symbol* Scope::lookupLocal(String* name) const { return fCtx->lookup(this, name)
 
 String* Scope::uniqueName(char const* base) {
     String* s = fCtx->internString(base);
-    for (unsigned i = 1; lookupLocal(s); ++i) {
-        std::string n = std::string(base) + "_" + std::to_string(i);
-        s = fCtx->internString(n.c_str());
+    if (!lookupLocal(s)) return s;
+    // The search resumes where the last one for this base ended, so that n
+    // names from one base cost n probes in all, not n^2/2.
+    unsigned& next = fCtx->uniqueNameSuffix(this, s);
+    std::string n(base);
+    n += '_';
+    std::size_t const stem = n.size();
+    for (unsigned i = next ? next : 1;; ++i) {
+        n.resize(stem);
+        n += std::to_string(i);
+        String* candidate = fCtx->internString(n.c_str());
+        if (!lookupLocal(candidate)) {
+            next = i;
+            return candidate;
+        }
     }
-    return s;
 }
 
 // ---------------------------------------------------------------- functions

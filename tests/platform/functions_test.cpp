@@ -525,4 +525,38 @@ TEST_F(Functions, ACalleeThatIsNoFunctionConstantPrintsInParentheses) {
     EXPECT_EQ(CG::printExpr(c), "(matrixExpand(min))(b, b)");
 }
 
+// Unique names take the first free suffix of their base, also when other
+// names of the same form were bound directly, before or after a search; each
+// scope and each base counts on its own.
+TEST_F(Functions, UniqueNamesTakeTheFirstFreeSuffixOfTheirBase) {
+    CG::Scope* s = fcn->fcnScope();
+    auto take = [&](char const* base) {
+        CG::String* n = s->uniqueName(base);
+        s->createVar(n, dbl, CG::VarKind::Local);
+        return std::string(cg_string_toascii(n));
+    };
+    auto bind = [&](char const* name) { s->createVar(ctx->internString(name), dbl, CG::VarKind::Local); };
+    EXPECT_EQ(take("t"), "t");
+    EXPECT_EQ(take("t"), "t_1");
+    bind("t_3");
+    EXPECT_EQ(take("t"), "t_2");
+    EXPECT_EQ(take("t"), "t_4");
+    bind("t_5");
+    bind("t_6");
+    EXPECT_EQ(take("t"), "t_7");
+    EXPECT_EQ(take("t_1"), "t_1_1");
+    EXPECT_EQ(take("u"), "u");
+    EXPECT_EQ(take("a"), "a_1");  // the input a is taken
+    // A name searched for but not bound stays free for the next search.
+    EXPECT_EQ(cg_string_toascii(s->uniqueName("t")), std::string("t_8"));
+    EXPECT_EQ(take("t"), "t_8");
+    EXPECT_EQ(cg_string_toascii(module->uniqueName("t")), std::string("t"));
+
+    std::vector<std::string> many;
+    for (int i = 0; i < 3000; ++i) many.push_back(take("m"));
+    EXPECT_EQ(many.front(), "m");
+    EXPECT_EQ(many[1], "m_1");
+    EXPECT_EQ(many.back(), "m_2999");
+}
+
 }  // namespace

@@ -672,6 +672,10 @@ public:
     // Symbol lookup by (scope, name), kept here so scopes stay pool objects.
     CG::Symbol* lookup(CG::Scope const* s, CG::String const* name) const;
     void bind(CG::Scope const* s, CG::String const* name, CG::Symbol* sym);
+    // Where the search for a unique name made from base in s starts next
+    // (0 before the first search); symbols are never unbound, so no suffix
+    // below it is free.
+    unsigned& uniqueNameSuffix(CG::Scope const* s, CG::String const* base);
 
     // Uniqued objects (types, symbolic sizes) by a key of their parameters.
     void* findInterned(std::string const& key) const;

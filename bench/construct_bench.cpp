@@ -1,0 +1,234 @@
+// The cost of construction through the C entry points, paid inside a host
+// code constructor's construction callback: N statements
+//   double t = (a + b) * c_k;
+// with a and b the block's two double inputs and c_k a literal of its own,
+// and after every 1000th statement the counted loop for i in 0..10: x += 1.
+//
+// BM_Construct reads the inputs afresh for each statement; BM_ConstructShared
+// reads them once, so that every statement after the first takes a clone of
+// their expressions, and places the statements in nested if/else blocks.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "bench_support.hpp"
+#include "kiv/codeconstructor_impl.hpp"
+#include "kiv/reference_impl.hpp"
+#include "kiv/value_impl.hpp"
+#include "platform/cg_except.hpp"
+#include "platform/cg_facade.hpp"
+#include "ublk/ublk.h"
+
+namespace {
+
+enum { DT_DOUBLE = 0, DT_INT32 = 6, DT_AMOUNT = 10 };
+
+class BenchContext : public KIV::CodeGenContext {
+public:
+    explicit BenchContext(CG_Ctx* ctx) : fCtx(ctx) {}
+    CG::Type* typeForDataTypeId(int id) override {
+        switch (id) {
+            case DT_DOUBLE: return cg_ctx_type(fCtx, CG::CG_DOUBLE);
+            case DT_INT32:
+            case DT_AMOUNT: return cg_ctx_type(fCtx, CG::CG_INT32);
+            default: return nullptr;
+        }
+    }
+    void registerHeaderFile(char const*) override {}
+
+private:
+    CG_Ctx* fCtx;
+};
+
+// The block's code constructor: inputs and outputs are the parameters of the
+// function being built.
+class BenchCodeCtor : public KIV::Ublk_CodeCtor_Impl {
+public:
+    explicit BenchCodeCtor(CG::FixptConstructionFacade* facade)
+        : Ublk_CodeCtor_Impl(nullptr, facade, facade->fcn()->fcnScope(), false, 1, 2) {}
+    bool isBuiltinConstruction() const override { return false; }
+    KIV::Ublk_Value_Impl input(int index) override {
+        CG::Fcn* f = facade()->fcn();
+        if (index < 0 || index >= numInputs())
+            client_assertion_failed("bench\\construct", __LINE__, "input index out of range");
+        return KIV::Ublk_Value_Impl(facade()->varE(f->input(static_cast<unsigned>(index))));
+    }
+    KIV::Ublk_Reference_Impl getOutput(int index) override {
+        CG::Fcn* f = facade()->fcn();
+        if (index < 0 || index >= numOutputs())
+            client_assertion_failed("bench\\construct", __LINE__, "output index out of range");
+        return KIV::Ublk_Reference_Impl(f->output(static_cast<unsigned>(index)), this);
+    }
+    int numInputs() const override { return static_cast<int>(facade()->fcn()->numInputs()); }
+    int numOutputs() const override { return static_cast<int>(facade()->fcn()->numOutputs()); }
+};
+
+// A context with the empty function f(double a, double b) -> (double y).
+struct Host {
+    CG_Ctx* ctx = cg_ctx_create();
+    CG::Fcn* fcn = nullptr;
+    std::unique_ptr<CG::FixptConstructionFacade> facade;
+    std::unique_ptr<BenchContext> context;
+
+    Host() {
+        CG::Scope* module = ctx->createScope(nullptr);
+        fcn = CG::cg_fcn_create_start2(module, "f");
+        CG::cg_fcn_create_add_input(fcn, "a", cg_ctx_type(ctx, CG::CG_DOUBLE));
+        CG::cg_fcn_create_add_input(fcn, "b", cg_ctx_type(ctx, CG::CG_DOUBLE));
+        CG::cg_fcn_create_add_output(fcn, "y", cg_ctx_type(ctx, CG::CG_DOUBLE));
+        CG::cg_fcn_create_end(fcn);
+        facade = std::make_unique<CG::FixptConstructionFacade>(fcn, nullptr, nullptr);
+        context = std::make_unique<BenchContext>(ctx);
+    }
+    ~Host() {
+        facade.reset();
+        cg_ctx_destroy(ctx);
+    }
+    Host(Host const&) = delete;
+    Host& operator=(Host const&) = delete;
+};
+
+// The handles a block keeps for the whole build.
+struct Common {
+    Ublk_Type* dbl;
+    Ublk_Type* i32;
+    Ublk_Reference* x;
+    Ublk_Reference* i;
+    Ublk_Constant* zero;
+    Ublk_Constant* ten;
+    Ublk_Constant* one;
+    explicit Common(Ublk_CodeCtor* cc)
+        : dbl(Ublk_Type_ctor_DT(DT_DOUBLE)),
+          i32(Ublk_Type_ctor_DT(DT_INT32)),
+          x(Ublk_Block_createLocal_T_c(cc, dbl, "x")),
+          i(Ublk_Block_createLocal_T_c(cc, i32, "i")),
+          zero(Ublk_Constant_ctor_i(0)),
+          ten(Ublk_Constant_ctor_i(bench::kLoopCount)),
+          one(Ublk_Constant_ctor_d(1.0)) {}
+    ~Common() {
+        Ublk_Constant_dtor(one);
+        Ublk_Constant_dtor(ten);
+        Ublk_Constant_dtor(zero);
+        Ublk_Reference_dtor(i);
+        Ublk_Reference_dtor(x);
+        Ublk_Type_dtor(i32);
+        Ublk_Type_dtor(dbl);
+    }
+    Common(Common const&) = delete;
+    Common& operator=(Common const&) = delete;
+    bool ok() const { return dbl && i32 && x && i && zero && ten && one; }
+
+    // for i in 0..10: x += 1
+    bool loop(Ublk_CodeCtor* cc) const {
+        return Ublk_Block_cgBeginFor_R_C_C(cc, i, zero, ten) && Ublk_Reference_op_addAssign_C(x, one) &&
+               Ublk_Block_cgEndFor(cc);
+    }
+};
+
+// double t = (a + b) * c_k;
+bool statement(Ublk_CodeCtor* cc, Common const& h, Ublk_Value const* a, Ublk_Value const* b, long k) {
+    Ublk_Constant* c = Ublk_Constant_ctor_d(bench::literal(k));
+    Ublk_Value* sum = Ublk_op_plus_V_V(a, b);
+    Ublk_Value* product = sum && c ? Ublk_op_times_V_C(sum, c) : nullptr;
+    Ublk_Reference* t = product ? Ublk_Block_createLocal_T_c(cc, h.dbl, "t") : nullptr;
+    bool ok = t && Ublk_Reference_op_assign_V(t, product);
+    Ublk_Reference_dtor(t);
+    Ublk_Value_dtor(product);
+    Ublk_Value_dtor(sum);
+    Ublk_Constant_dtor(c);
+    return ok;
+}
+
+// Statements k in [from, to), each read of the inputs its own, with the loop
+// after every 1000th.
+bool freshRun(Ublk_CodeCtor* cc, Common const& h, long from, long to) {
+    for (long k = from; k < to; ++k) {
+        Ublk_Value* a = Ublk_Block_input_i(cc, 0);
+        Ublk_Value* b = Ublk_Block_input_i(cc, 1);
+        bool ok = a && b && statement(cc, h, a, b, k);
+        Ublk_Value_dtor(b);
+        Ublk_Value_dtor(a);
+        if (!ok) return false;
+        if ((k + 1) % bench::kLoopEvery == 0 && !h.loop(cc)) return false;
+    }
+    return true;
+}
+
+int buildFresh(Ublk_CodeCtor* cc, long n) {
+    Common h(cc);
+    return h.ok() && freshRun(cc, h, 0, n);
+}
+
+// The statements in groups of 1000:
+//   if (a < b) { if (a > c) { 250 } else { 250 } } else { 500 }
+// and the loop after each group; a and b are read once for the whole build.
+int buildShared(Ublk_CodeCtor* cc, long n) {
+    Common h(cc);
+    Ublk_Value* a = Ublk_Block_input_i(cc, 0);
+    Ublk_Value* b = Ublk_Block_input_i(cc, 1);
+    Ublk_Constant* limit = Ublk_Constant_ctor_d(0.25);
+    bool ok = h.ok() && a && b && limit;
+    auto run = [&](long from, long to) {
+        for (long k = from; ok && k < to; ++k) ok = statement(cc, h, a, b, k);
+    };
+    for (long g = 0; ok && g < n; g += bench::kLoopEvery) {
+        long const end = g + bench::kLoopEvery < n ? g + bench::kLoopEvery : n;
+        long const quarter = g + (end - g) / 4;
+        long const half = g + (end - g) / 2;
+        Ublk_Value* outer = Ublk_op_lessThan_V_V(a, b);
+        Ublk_Value* inner = Ublk_op_greaterThan_V_C(a, limit);
+        ok = outer && inner && Ublk_Block_cgBeginIf_V(cc, outer) && Ublk_Block_cgBeginIf_V(cc, inner);
+        run(g, quarter);
+        ok = ok && Ublk_Block_cgElse(cc);
+        run(quarter, half);
+        ok = ok && Ublk_Block_cgEndIf(cc) && Ublk_Block_cgElse(cc);
+        run(half, end);
+        ok = ok && Ublk_Block_cgEndIf(cc);
+        Ublk_Value_dtor(inner);
+        Ublk_Value_dtor(outer);
+        if (ok && end % bench::kLoopEvery == 0) ok = h.loop(cc);
+    }
+    Ublk_Constant_dtor(limit);
+    Ublk_Value_dtor(b);
+    Ublk_Value_dtor(a);
+    return ok;
+}
+
+struct Work {
+    std::unique_ptr<Host> host;
+};
+
+Work setup() { return Work{std::make_unique<Host>()}; }
+
+template <int (*Body)(Ublk_CodeCtor*, long)>
+bool build(Work& w, long n) {
+    KIV::ContextActivator active(w.host->context.get());
+    BenchCodeCtor cc(w.host->facade.get());
+    try {
+        cc.constructFcn(w.host->fcn, [&cc, n] { return Body(&cc, n); });
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+// Records the pool of the context before it goes.
+void teardown(Work& w, long n, benchmark::State* state) {
+    if (state) {
+        MemPool* pool = cg_ctx_pool0(w.host->ctx);
+        state->counters["pool_inuse_B_per_stmt"] = static_cast<double>(pool->bytesInUse()) / static_cast<double>(n);
+        state->counters["pool_reserved_B_per_stmt"] =
+            static_cast<double>(pool->bytesReserved()) / static_cast<double>(n);
+    }
+    w.host.reset();
+}
+
+void BM_Construct(benchmark::State& state) { bench::runWarm(state, setup, build<buildFresh>, teardown); }
+void BM_ConstructShared(benchmark::State& state) { bench::runWarm(state, setup, build<buildShared>, teardown); }
+
+BENCHMARK(BM_Construct)->Apply(bench::sizes);
+BENCHMARK(BM_ConstructShared)->Apply(bench::sizes);
+
+}  // namespace
+
+int main(int argc, char** argv) { return bench::main(argc, argv, setup, build<buildFresh>, teardown); }

@@ -1,13 +1,26 @@
-# The two commands of the README: `make demo` and `make test`.
+# The two commands of the README: `make demo` and `make test`; `make fuzz`
+# fuzzes the C interface for FUZZ_TIME seconds with FUZZ_JOBS fuzzers.
+# `make bench` runs the construction benchmarks beside LLVM's and GCC's JIT
+# C interfaces (README.md, Benchmarks).
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_PACKAGES = cmake ninja-build g++ libboost-dev libgtest-dev libgmock-dev
+FUZZ_PACKAGES = clang libclang-rt-14-dev
+FUZZ_TIME ?= 600
+FUZZ_JOBS ?= 1
+FUZZ_DIR = build/fuzz/fuzz
+BENCH_PACKAGES = libbenchmark-dev llvm-dev libgccjit-12-dev python3
+BENCH_DIR = build/bench/bench
+BENCH_OUT = build/bench/results
 
-.PHONY: all deps build demo test test-dev test-asan clean
+.PHONY: all deps deps-fuzz build build-fuzz demo test test-dev test-asan test-fuzz fuzz deps-bench bench clean
 
 all: build
 
 deps:
 	@./tools/deps.sh $(BUILD_PACKAGES)
+
+deps-fuzz: deps
+	@./tools/deps.sh $(FUZZ_PACKAGES)
 
 build: deps
 	@cmake --preset dev >/dev/null
@@ -26,7 +39,38 @@ test-asan: deps
 	@cmake --build --preset asan -j $(JOBS)
 	@ctest --preset asan -j $(JOBS)
 
-test: test-dev test-asan
+# The libFuzzer target and the seeds assembled from fuzz/corpus.
+build-fuzz: deps-fuzz
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz -j $(JOBS)
+
+# A short fuzz run (a few thousand executions) that CI can afford.
+test-fuzz: build-fuzz
+	@ctest --test-dir $(FUZZ_DIR) --output-on-failure
+
+fuzz: build-fuzz
+	@JOBS=$(FUZZ_JOBS) ./fuzz/run_fuzz.sh $(CURDIR)/$(FUZZ_DIR)/ublk_fuzz $(CURDIR)/$(FUZZ_DIR)/seeds \
+		$(CURDIR)/$(FUZZ_DIR)/run -max_total_time=$(FUZZ_TIME)
+
+# The construction benchmarks (Release) and the peers side by side.
+deps-bench: deps
+	@./tools/deps.sh $(BENCH_PACKAGES)
+
+bench: deps-bench
+	@cmake --preset bench >/dev/null
+	@cmake --build --preset bench -j $(JOBS) --target ovc_benchmarks
+	@mkdir -p $(BENCH_OUT)
+	@$(BENCH_DIR)/ovc_construct_bench --benchmark_format=json --benchmark_out_format=json \
+		--benchmark_out=$(BENCH_OUT)/ours.json >/dev/null
+	@$(BENCH_DIR)/ovc_construct_bench --memory 1000000 > $(BENCH_OUT)/ours.mem
+	@for p in llvm gccjit; do rm -f $(BENCH_OUT)/$$p.json $(BENCH_OUT)/$$p.mem; \
+		if [ -x $(BENCH_DIR)/ovc_peer_$${p}_bench ]; then \
+			$(BENCH_DIR)/ovc_peer_$${p}_bench --benchmark_format=json --benchmark_out_format=json \
+				--benchmark_out=$(BENCH_OUT)/$$p.json >/dev/null && \
+			$(BENCH_DIR)/ovc_peer_$${p}_bench --memory 1000000 > $(BENCH_OUT)/$$p.mem; fi; done
+	@python3 bench/compare.py $(BENCH_OUT)
+
+test: test-dev test-asan test-fuzz
 
 clean:
 	rm -rf build

@@ -70,20 +70,28 @@ bool covers(fxpDataTypeProp const& intermediate, fxpDataTypeProp const& selected
            (intermediate.isSigned != 0 || selected.isSigned == 0);
 }
 
+// The real or imaginary part of a complex dividend, which must be real: a
+// part that is still complex would have the division split it again
+// without end.
+Ublk_Value_Impl realPart(Ublk_Value_Impl const& part) {
+    if (part.type().isComplex()) fail(__LINE__, "The parts of a complex dividend must be real.");
+    return part;
+}
+
 Ublk_Value_Impl divide(Ublk_Value_Impl const& a, Ublk_Value_Impl const& b) {
     if (b.type().isComplex()) fail(__LINE__, "Division by a complex number is not supported.");
     if (!a.type().isComplex()) return binaryNode(CG::OP::DIV, a, b);
     // the imaginary quotient first: it takes b's own expression
-    Ublk_Value_Impl im = divide(a.imag(), b);
-    Ublk_Value_Impl re = divide(a.real(), b);
+    Ublk_Value_Impl im = divide(realPart(a.imag()), b);
+    Ublk_Value_Impl re = divide(realPart(a.real()), b);
     return complex(re, im);
 }
 
 Ublk_Value_Impl typedDivide(Ublk_Value_Impl const& a, Ublk_Value_Impl const& b, Ublk_Type_Impl const& result) {
     if (b.type().isComplex()) fail(__LINE__, "Division by a complex number is not supported.");
     if (!a.type().isComplex()) return binaryNode(CG::OP::DIV, a, b, result.scalarType().getType());
-    Ublk_Value_Impl re = typedDivide(a.real(), b, result);
-    Ublk_Value_Impl im = typedDivide(a.imag(), b, result);
+    Ublk_Value_Impl re = typedDivide(realPart(a.real()), b, result);
+    Ublk_Value_Impl im = typedDivide(realPart(a.imag()), b, result);
     return complex(re, im);
 }
 

@@ -1,5 +1,6 @@
 #include "kiv/shape_ops.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "kiv/constant_impl.hpp"
@@ -210,6 +211,14 @@ Ublk_Value_Impl cat(int dimension, Ublk_Value_Impl const* const* inputs, unsigne
     // checked before any expression is handed out, so that a refused
     // concatenation leaves its inputs as they were
     if (dimension < 0) fail(__LINE__, "dimension >= 0");
+    // The result has a dimension for every one up to the concatenated one:
+    // joining along a dimension far beyond the inputs' would build a type,
+    // and take time, in proportion to the number rather than to the inputs.
+    // At most one new dimension is added.
+    unsigned int rank = 2;
+    for (unsigned int i = 0; i < count; ++i) rank = std::max(rank, inputs[i]->type().ndims());
+    if (static_cast<unsigned int>(dimension) > rank)
+        fail(__LINE__, "A concatenation adds at most one dimension to its inputs.");
     Ublk_Type_Impl const element = inputs[0]->type().elementType();
     for (unsigned int i = 1; i < count; ++i)
         if (inputs[i]->type().elementType() != element)

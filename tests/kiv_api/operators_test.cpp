@@ -464,6 +464,20 @@ TEST_F(Operators, ModesForOneOperationReachItsNodesAndAreUndoneAfterwards) {
         EXPECT_EQ(fail.file, c.file);
         EXPECT_EQ(f()->mathModes(), before) << c.message;
     }
+
+    // a complex matrix dividend is split into its parts once: the division
+    // ends, with a result or with a refusal of parts that are not real
+    Ublk_Value_Impl zm = local("zm", KIV::matrixOf(KIV::complex(dbl()), 2, 2, FIXED_DIMS_MODE));
+    for (int typed = 0; typed < 2; ++typed) {
+        try {
+            if (typed)
+                KIV::div(zm, Ublk_Constant_Impl(2), dbl(), FXP_ROUND_FLOOR, FXP_OVERFLOW_SATURATE);
+            else
+                zm / Ublk_Constant_Impl(2);
+        } catch (CG::AssertionFailure const& e) {
+            EXPECT_STREQ(e.what(), "The parts of a complex dividend must be real.");
+        }
+    }
 }
 
 TEST_F(Operators, ModesForOneOperationGoToTheValuesCodeConstructor) {

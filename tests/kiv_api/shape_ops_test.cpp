@@ -306,10 +306,14 @@ TEST_F(Shapes, Cat) {
     expectFailure([&] { KIV::cat(0, mixed, 2); }, "All inputs to cat() must have the same element type.");
     Ublk_Value_Impl const* dd[] = {&d, &d};
     expectFailure([&] { KIV::cat(-1, dd, 2); }, "dimension >= 0");
+    // one new dimension at most: a far one would cost in proportion to its number
+    expectFailure([&] { KIV::cat(3, dd, 2); }, "A concatenation adds at most one dimension to its inputs.");
+    expectFailure([&] { KIV::cat(2147483647, dd, 2); }, "A concatenation adds at most one dimension to its inputs.");
     Ublk_Value_Impl const* holes[] = {&d, nullptr};
     expectFailure([&] { KIV::cat(0, holes, 2); }, "inputs[i] != 0");
     EXPECT_EQ(d.getExpr(), de);
     EXPECT_EQ(i.getExpr(), ie);
+    EXPECT_EQ(print(KIV::cat(2, dd, 2)), "matrixCat<2>(d, d)") << "a new trailing dimension is allowed";
 }
 
 TEST_F(Shapes, HorzcatAndVertcat) {

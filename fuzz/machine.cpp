@@ -1,0 +1,1602 @@
+#include "machine.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <limits>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+
+#include "kiv/codeconstructor_impl.hpp"
+#include "kiv/error_reporting.hpp"
+#include "kiv/function_impl.hpp"
+#include "kiv/reference_impl.hpp"
+#include "kiv/type_impl.hpp"
+#include "kiv/value_impl.hpp"
+#include "platform/cg_except.hpp"
+#include "platform/cg_facade.hpp"
+#include "platform/cg_ir.hpp"
+#include "platform/host_except.hpp"
+#include "ublk/ublk.h"
+
+namespace ublkfuzz {
+
+namespace {
+
+// ------------------------------------------------------------------ values
+//
+// One byte picks a value: most bytes give small numbers, the rest extreme
+// ones, so that a mutated program hits both ordinary and boundary cases.
+
+constexpr int kSmall = 160;
+
+int32_t const kI32[] = {INT32_MIN,  INT32_MAX,  -1,        -2,        -128,      127,        128,    255,
+                        256,        -32768,     32767,     32768,     65535,     65536,      100,    1000,
+                        1 << 20,    1 << 30,    -(1 << 30), 0x7ffffffe, 1000000, -1000000, 16,     31,
+                        32,         33,         63,        64,        0x40000000, INT32_MIN + 1, 46341, 2147483};
+
+int64_t const kI64[] = {INT64_MIN,
+                        INT64_MAX,
+                        -1,
+                        INT32_MIN,
+                        INT32_MAX,
+                        int64_t(INT32_MAX) + 1,
+                        int64_t(INT32_MIN) - 1,
+                        int64_t(UINT32_MAX),
+                        int64_t(UINT32_MAX) + 1,
+                        int64_t(1) << 40,
+                        -(int64_t(1) << 40),
+                        int64_t(1) << 53,
+                        (int64_t(1) << 53) + 1,
+                        int64_t(1) << 62,
+                        INT64_MIN + 1,
+                        INT64_MAX - 1,
+                        -128,
+                        127,
+                        255,
+                        256,
+                        -32768,
+                        65535,
+                        65536,
+                        1000000,
+                        -1000000000000LL,
+                        1000000000000LL,
+                        int64_t(UINT32_MAX) * 3,
+                        31,
+                        32,
+                        63,
+                        64,
+                        100};
+
+double const kD[] = {std::numeric_limits<double>::quiet_NaN(),
+                     std::numeric_limits<double>::infinity(),
+                     -std::numeric_limits<double>::infinity(),
+                     -0.0,
+                     1e308,
+                     -1e308,
+                     5e-324,
+                     1e-300,
+                     2147483647.0,
+                     2147483648.0,
+                     -2147483649.0,
+                     4294967296.0,
+                     9007199254740993.0,
+                     9223372036854775808.0,
+                     -9223372036854775808.0,
+                     18446744073709551616.0,
+                     1e10,
+                     0.1,
+                     3.14159,
+                     32767.5,
+                     -32768.5,
+                     127.5,
+                     -128.5,
+                     255.5,
+                     65535.5,
+                     0.5,
+                     -0.5,
+                     1.5,
+                     2.5,
+                     1e-5,
+                     3.4028235e38,
+                     3.5e38};
+
+char const kLong[] =
+    "a very long text that goes on and on, with spaces, commas, dots. and no end in sight: 0123456789 "
+    "0123456789 0123456789 0123456789 0123456789 0123456789 0123456789 0123456789 0123456789 0123456789 "
+    "0123456789 0123456789 0123456789 0123456789 0123456789 0123456789 0123456789 0123456789 0123456789";
+
+char const* const kStr[] = {nullptr, "",         "x",     "y1",   "u1",     "a.b",   "a..b",    ".",
+                            "a.",    "text",     "x y",   "1abc", "\t\n",   "\xc3\xa9", "%s%n", "f",
+                            "g",     "x",        "Color", "Red",  "Green",  "sum",   "history", "if",
+                            "y1.x",  "a.b.c.d",  "_",     "main", kLong,    "\"q\"", "x",      "idx"};
+
+int32_t i32Of(uint8_t b) { return b < kSmall ? int32_t(b % 20) - 4 : kI32[(b - kSmall) % 32]; }
+int64_t i64Of(uint8_t b) { return b < kSmall ? int64_t(b % 20) - 4 : kI64[(b - kSmall) % 32]; }
+double dblOf(uint8_t b) {
+    if (b < 100) return double(int(b % 20) - 4);
+    if (b < kSmall) return (int(b % 20) - 4) * 0.25 + 0.125;
+    return kD[(b - kSmall) % 32];
+}
+char const* strOf(uint8_t b) { return kStr[b % 32]; }
+// A mode argument: the host's mode enumerations hold 0 to 0x7fffffff, and a
+// C++ caller cannot make any other value of them.
+int32_t modeOf(uint8_t b) { return i32Of(b) & 0x7fffffff; }
+
+constexpr unsigned kRing = 6;       // registers per handle kind
+constexpr unsigned kMaxFragments = 3;
+constexpr std::size_t kMaxInsns = 4096;
+
+unsigned const kCounts[] = {0, 1, 2, 3, 4, 6, 2, 3};
+int const kApiRevs[] = {1, 1, 1, 1, 1, 1, 0, 2};
+int const kVersions[] = {2, 2, 2, 2, 2, 2, 3, 1};
+
+// ------------------------------------------------------------------ operands
+//
+// Operand kinds, one letter each in a signature:
+//   T C V R E F Q  registers of types, constants, values, references, IR
+//                  expressions, functions and function families
+//   X  a code constructor: the active one, the host's, the innermost or
+//      the next fragment
+//   i l d  32-bit, 64-bit and floating scalars;  b a boolean;  m a mode
+//   s  a text;  n an array length (after the register it starts at)
+//   y  a byte buffer;  z whether a record pointer is given
+//   o f g e a v  the arguments of a fragment: outer, facade, context,
+//                edge, interface revision and version
+
+struct Flags {
+    bool careless = false;  // explicit null handles
+    bool hostIsRoot = false;
+    bool noContext = false;
+    bool recursive = false;
+    int ending = 0;  // 0 and 3 succeed, 1 fails with a message, 2 without
+};
+
+Flags flagsOf(uint8_t b) {
+    Flags f;
+    f.careless = b & 1;
+    f.hostIsRoot = b & 2;
+    f.noContext = b & 4;
+    f.recursive = b & 8;
+    f.ending = (b >> 4) & 3;
+    return f;
+}
+
+uint8_t byteOf(Flags const& f) {
+    return uint8_t((f.careless ? 1 : 0) | (f.hostIsRoot ? 2 : 0) | (f.noContext ? 4 : 0) | (f.recursive ? 8 : 0) |
+                   (f.ending << 4));
+}
+
+bool isRegisterKind(char k) { return std::strchr("TCVREFQ", k) != nullptr; }
+int kindIndex(char k) { return int(std::strchr("TCVREFQ", k) - "TCVREFQ"); }
+constexpr int kKinds = 7;
+
+bool nullSelector(Flags const& f, uint8_t b) { return f.careless && b >= 0xf8; }
+
+std::string quoted(char const* s) {
+    if (!s) return "null";
+    if (s == kLong) return "long-text";
+    std::string out = "\"";
+    for (char const* p = s; *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20 || c >= 0x7f) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+        } else {
+            out += char(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string formatDouble(double d) {
+    if (std::isnan(d)) return "nan";
+    if (std::isinf(d)) return d > 0 ? "inf" : "-inf";
+    if (d == 0 && std::signbit(d)) return "-0";
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17g", d);
+    return buf;
+}
+
+// The printed form of one operand byte; the assembler inverts it.
+std::string formatOperand(char kind, uint8_t b, Flags const& f) {
+    char buf[48];
+    if (isRegisterKind(kind)) {
+        if (nullSelector(f, b)) return "null";
+        std::snprintf(buf, sizeof buf, "%c%u", kind, b % kRing);
+        return buf;
+    }
+    switch (kind) {
+        case 'X': {
+            if (nullSelector(f, b)) return "null";
+            static char const* const names[] = {"active", "host", "frag1", "frag2"};
+            return names[b % 4];
+        }
+        case 'i': return std::to_string(i32Of(b));
+        case 'm': return "mode" + std::to_string(modeOf(b));
+        case 'l': return std::to_string(i64Of(b)) + "L";
+        case 'd': return formatDouble(dblOf(b));
+        case 'b': return b & 1 ? "true" : "false";
+        case 's': return quoted(strOf(b));
+        case 'n': {
+            bool nullArray = f.careless && b % 8 >= 6;
+            std::snprintf(buf, sizeof buf, "%s[%u]", nullArray ? "null" : "", kCounts[b % 8]);
+            return buf;
+        }
+        case 'y':
+            if (nullSelector(f, b)) return "null";
+            std::snprintf(buf, sizeof buf, "bytes%u", b);
+            return buf;
+        case 'z': return f.careless && (b & 7) == 7 ? "nullptr" : "ptr";
+        case 'o': return b & 1 ? "outer" : "no-outer";
+        case 'f':
+            if (nullSelector(f, b)) return "null";
+            return b & 1 ? "facade-g" : "facade-f";
+        case 'g': return b % 4 == 3 ? "no-context" : "context";
+        case 'e':
+            if (nullSelector(f, b)) return "null";
+            return b & 1 ? "end-edge" : "start-edge";
+        case 'a': return "rev" + std::to_string(kApiRevs[b % 8]);
+        case 'v': return "version" + std::to_string(kVersions[b % 8]);
+        default: return "?";
+    }
+}
+
+// Fills a buffer of raw value bytes from one seed byte.
+void fillBytes(uint8_t seed, uint8_t (&out)[32]) {
+    uint32_t x = seed * 2654435761u + 1;
+    for (unsigned i = 0; i < sizeof out; ++i) {
+        switch (seed % 8) {
+            case 0: out[i] = 0; break;
+            case 1: out[i] = 0xff; break;
+            case 2: out[i] = i == 0 ? 1 : 0; break;
+            case 3: out[i] = 0x7f; break;
+            case 4: out[i] = uint8_t(0x80 >> (i % 8)); break;
+            default:
+                x = x * 1103515245u + 12345u;
+                out[i] = uint8_t(x >> 16);
+        }
+    }
+}
+
+// ------------------------------------------------------------------ the host
+
+class FuzzContext : public KIV::CodeGenContext {
+public:
+    explicit FuzzContext(CG_Ctx* ctx) : fCtx(ctx) {}
+    CG::Type* typeForDataTypeId(int id) override {
+        static int const builtin[] = {CG::CG_DOUBLE, CG::CG_SINGLE, CG::CG_INT8,  CG::CG_UINT8,  CG::CG_INT16,
+                                      CG::CG_UINT16, CG::CG_INT32,  CG::CG_UINT32, CG::CG_BOOLEAN};
+        if (id == 10) return cg_ctx_type(fCtx, CG::CG_INT32);
+        if (id < 0 || id >= int(sizeof builtin / sizeof builtin[0])) return nullptr;
+        return cg_ctx_type(fCtx, builtin[id]);
+    }
+    void registerHeaderFile(char const*) override {}
+
+private:
+    CG_Ctx* fCtx;
+};
+
+// A block's code constructor as a host makes it: its inputs and outputs are
+// the function's parameters.
+class FuzzHostCodeCtor : public KIV::Ublk_CodeCtor_Impl {
+public:
+    FuzzHostCodeCtor(CG::FixptConstructionFacade* facade, bool recursive)
+        : Ublk_CodeCtor_Impl(nullptr, facade, facade->fcn()->fcnScope(), recursive, 1, 2) {}
+    bool isBuiltinConstruction() const override { return false; }
+    KIV::Ublk_Value_Impl input(int index) override {
+        CG::Fcn* f = facade()->fcn();
+        if (index < 0 || index >= int(f->numInputs())) client_assertion_failed("fuzz\\host", __LINE__, "no such input");
+        return KIV::Ublk_Value_Impl(facade()->varE(f->input(unsigned(index))));
+    }
+    KIV::Ublk_Reference_Impl getOutput(int index) override {
+        CG::Fcn* f = facade()->fcn();
+        if (index < 0 || index >= int(f->numOutputs()))
+            client_assertion_failed("fuzz\\host", __LINE__, "no such output");
+        return KIV::Ublk_Reference_Impl(f->output(unsigned(index)), this);
+    }
+    int numInputs() const override { return int(facade()->fcn()->numInputs()); }
+    int numOutputs() const override { return int(facade()->fcn()->numOutputs()); }
+};
+
+// An IR context with two functions and a facade on each:
+//   f(double u1, int32 u2) -> (double y1), built by the host code constructor
+//   g(single v1) -> (int16 w1), where fragments may go as well
+struct Host {
+    Host() : ctx(cg_ctx_create()), module(ctx->createScope(nullptr)), context(ctx) {
+        f = CG::cg_fcn_create_start2(module, "f");
+        CG::cg_fcn_create_add_input(f, "u1", cg_ctx_type(ctx, CG::CG_DOUBLE));
+        CG::cg_fcn_create_add_input(f, "u2", cg_ctx_type(ctx, CG::CG_INT32));
+        CG::cg_fcn_create_add_output(f, "y1", cg_ctx_type(ctx, CG::CG_DOUBLE));
+        CG::cg_fcn_create_end(f);
+        g = CG::cg_fcn_create_start2(module, "g");
+        CG::cg_fcn_create_add_input(g, "v1", cg_ctx_type(ctx, CG::CG_SINGLE));
+        CG::cg_fcn_create_add_output(g, "w1", cg_ctx_type(ctx, CG::CG_INT16));
+        CG::cg_fcn_create_end(g);
+        facadeF = new CG::FixptConstructionFacade(f, nullptr, nullptr);
+        facadeG = new CG::FixptConstructionFacade(g, nullptr, nullptr);
+    }
+    ~Host() {
+        delete facadeG;
+        delete facadeF;
+        cg_ctx_destroy(ctx);
+    }
+    Host(Host const&) = delete;
+    Host& operator=(Host const&) = delete;
+
+    CG_Ctx* ctx;
+    CG::Scope* module;
+    CG::Fcn* f = nullptr;
+    CG::Fcn* g = nullptr;
+    CG::FixptConstructionFacade* facadeF = nullptr;
+    CG::FixptConstructionFacade* facadeG = nullptr;
+    FuzzContext context;
+};
+
+char gOuterObject;  // an opaque host object handed to fragments as their outer
+KIV::CodeConstructor* const kOuter = reinterpret_cast<KIV::CodeConstructor*>(&gOuterObject);
+
+char const kSentinel[] = "fuzz: last error before the call";
+
+// Faults found in parts of the library this harness does not own are
+// reported to their owners and, until fixed, stepped around so that the
+// fuzzing goes on past them.  Strict runs step around nothing; the
+// reproducers in fuzz/known_faults/ fail there.
+bool gStrict = false;
+
+char const kSwitchWithoutCase[] =
+    "You have attempted to add a statement to a 'switch' block without first creating at least one case within "
+    "the switch.";
+
+// Whether a matrix type has 2^32 elements or more (a literal of it would
+// pass the element-count check on the count's low 32 bits).
+bool hasHugeWidth(Ublk_Type const* t) {
+    CG::MatrixType* m = t ? CG::MatrixType::cast(t->cgirType()) : nullptr;
+    if (!m) return false;
+    CG::Size64 n = m->numElements();
+    return n.isKnown() && n.raw() > int64_t(UINT32_MAX);
+}
+
+// ------------------------------------------------------------------ machine
+
+class Machine;
+struct Args;
+using Handler = void (*)(Machine&, Args&);
+
+struct Op {
+    char const* name;
+    char const* sig;
+    char result;  // register kind that receives the new handle, or 0
+    Handler run;
+};
+
+struct Group {
+    char const* name;
+    Op const* ops;
+    std::size_t count;
+};
+
+std::vector<Op const*> const& allOps();
+
+struct Slot {
+    void* p = nullptr;
+    KIV::Ublk_CodeCtor_Impl* owner = nullptr;
+};
+
+struct Fragment {
+    Ublk_CodeCtor* cc;
+    KIV::CodeGenContext* context;
+    std::size_t depth;  // open control structures, the root included
+};
+
+[[noreturn]] void finding(std::string const& what);
+
+std::string gWhere;  // the call being made, for reports
+
+[[noreturn]] void finding(std::string const& what) {
+    std::fprintf(stderr, "\n*** ublk fuzz finding: %s\n    in: %s\n", what.c_str(), gWhere.c_str());
+    std::fflush(stderr);
+    std::abort();
+}
+
+// The operands of one instruction as the handler reads them.
+struct Args {
+    Machine* m;
+    Op const* op;
+    uint8_t b[8];
+    bool nullHandle = false;  // a handle argument resolved to null
+
+    template <class T>
+    T* reg(char kind, int k);
+    Ublk_Type* T(int k) { return reg<Ublk_Type>('T', k); }
+    Ublk_Constant* C(int k) { return reg<Ublk_Constant>('C', k); }
+    Ublk_Value* V(int k) { return reg<Ublk_Value>('V', k); }
+    Ublk_Reference* R(int k) { return reg<Ublk_Reference>('R', k); }
+    Ublk_Function* F(int k) { return reg<Ublk_Function>('F', k); }
+    Ublk_FunctionFamily* Q(int k) { return reg<Ublk_FunctionFamily>('Q', k); }
+    Ublk_CodeCtor* X(int k);
+    int32_t i(int k) const { return i32Of(b[k]); }
+    uint32_t u(int k) const { return uint32_t(i32Of(b[k])); }
+    int64_t l(int k) const { return i64Of(b[k]); }
+    uint64_t ul(int k) const { return uint64_t(i64Of(b[k])); }
+    double d(int k) const { return dblOf(b[k]); }
+    float f(int k) const { return float(dblOf(b[k])); }
+    bool flag(int k) const { return b[k] & 1; }
+    char const* s(int k) const { return strOf(b[k]); }
+    fxpModeRounding_tag mr(int k) const { return static_cast<fxpModeRounding_tag>(modeOf(b[k])); }
+    fxpModeOverflow_tag mo(int k) const { return static_cast<fxpModeOverflow_tag>(modeOf(b[k])); }
+    DimensionsMode_T dm(int k) const { return static_cast<DimensionsMode_T>(modeOf(b[k])); }
+    // Array operands: count registers from the one operand k names.
+    unsigned count(int k) const { return kCounts[b[k] % 8]; }
+    bool nullArray(int k) const;
+    template <class H>
+    std::vector<H const*> array(char kind, int start, int k);
+};
+
+class Machine {
+public:
+    Machine(Host& host, FuzzHostCodeCtor& cc, Flags flags, bool trace)
+        : fHost(host), fCc(cc), fFlags(flags), fTrace(trace) {}
+    Machine(Machine const&) = delete;
+    Machine& operator=(Machine const&) = delete;
+
+    Host& host() { return fHost; }
+    Flags const& flags() const { return fFlags; }
+
+    // ---- model of the construction
+
+    KIV::Ublk_CodeCtor_Impl* expectedActive() const {
+        return fFragments.empty() ? static_cast<KIV::Ublk_CodeCtor_Impl*>(&fCc) : fFragments.back().cc;
+    }
+    KIV::Ublk_CodeCtor_Impl* expectedRoot() const {
+        if (!fFragments.empty()) return fFragments.back().cc;
+        return fFlags.hostIsRoot ? &fCc : nullptr;
+    }
+    KIV::CodeGenContext* expectedContext() const {
+        if (!fFragments.empty()) return fFragments.back().context;
+        return fFlags.noContext ? nullptr : &fHost.context;
+    }
+    bool underBuiltinRoot() const { return !fFragments.empty(); }
+    std::size_t hostDepth() const { return fHostDepth; }
+
+    bool isLive(KIV::Ublk_CodeCtor_Impl* c) const {
+        if (c == &fCc) return true;
+        for (Fragment const& f : fFragments)
+            if (f.cc == c) return true;
+        return false;
+    }
+
+    std::size_t* depthOf(KIV::Ublk_CodeCtor_Impl* c) {
+        if (c == &fCc) return &fHostDepth;
+        for (Fragment& f : fFragments)
+            if (f.cc == c) return &f.depth;
+        return nullptr;
+    }
+
+    void checkModel() {
+        char const* e = Ublk_getLastError();
+        if (e && std::strcmp(e, kSentinel) != 0) gWhere += std::string("\n    last error: ") + e;
+        if (KIV::Ublk_CodeCtor_Impl::getActiveCodeCtor() != expectedActive())
+            finding("the active code constructor is not the expected one");
+        if (KIV::Ublk_CodeCtor_Impl::getRootCodeCtor() != expectedRoot())
+            finding("the root code constructor is not the expected one");
+        if (KIV::Ublk_CodeCtor_Impl::getActiveContext() != expectedContext())
+            finding("the active code-generation context is not the expected one");
+        if (fCc.numControlStructures() != fHostDepth)
+            finding("the host code constructor has " + std::to_string(fCc.numControlStructures()) +
+                    " open control structures, expected " + std::to_string(fHostDepth));
+        for (Fragment const& f : fFragments)
+            if (f.cc->numControlStructures() != f.depth)
+                finding("a fragment has " + std::to_string(f.cc->numControlStructures()) +
+                        " open control structures, expected " + std::to_string(f.depth));
+    }
+
+    // ---- registers
+
+    Slot& slot(char kind, uint8_t b) { return fRegs[kindIndex(kind)][b % kRing]; }
+
+    void* resolve(char kind, uint8_t b) {
+        if (nullSelector(fFlags, b)) return nullptr;
+        return slot(kind, b).p;
+    }
+
+    Ublk_CodeCtor* resolveCc(uint8_t b) {
+        if (nullSelector(fFlags, b)) return nullptr;
+        std::size_t n = fFragments.size();
+        switch (b % 4) {
+            case 1: return &fCc;
+            case 2: return n >= 1 ? fFragments[n - 1].cc : expectedActive();
+            case 3: return n >= 2 ? fFragments[n - 2].cc : expectedActive();
+            default: return expectedActive();
+        }
+    }
+
+    static void destroy(char kind, void* p) {
+        switch (kind) {
+            case 'T': Ublk_Type_dtor(static_cast<Ublk_Type*>(p)); break;
+            case 'C': Ublk_Constant_dtor(static_cast<Ublk_Constant*>(p)); break;
+            case 'V': Ublk_Value_dtor(static_cast<Ublk_Value*>(p)); break;
+            case 'R': Ublk_Reference_dtor(static_cast<Ublk_Reference*>(p)); break;
+            case 'F': Ublk_Function_dtor(static_cast<Ublk_Function*>(p)); break;
+            case 'Q': Ublk_FunctionFamily_dtor(static_cast<Ublk_FunctionFamily*>(p)); break;
+            default: break;  // IR expressions live in the context's pools
+        }
+    }
+
+    static char kindOfHandle(Ublk_Value const*) { return 'V'; }
+    static char kindOfHandle(Ublk_Constant const*) { return 'C'; }
+
+    static KIV::Ublk_CodeCtor_Impl* ownerOf(char kind, void* p) {
+        switch (kind) {
+            case 'T': return static_cast<Ublk_Type*>(p)->getCodeCtor();
+            case 'V': return static_cast<Ublk_Value*>(p)->getCodeCtor();
+            case 'R': return static_cast<Ublk_Reference*>(p)->getCodeCtor();
+            case 'F': return static_cast<Ublk_Function*>(p)->getCodeCtor();
+            default: return nullptr;  // constants and families belong to no code constructor
+        }
+    }
+
+    bool isRegistered(void const* p) const {
+        for (auto const& kind : fRegs)
+            for (Slot const& s : kind)
+                if (s.p == p) return true;
+        return false;
+    }
+
+    void clearSlot(char kind, Slot& s) {
+        void* p = s.p;
+        s = Slot();
+        if (p) destroy(kind, p);
+    }
+
+    // Puts a new handle into the destination register, replacing what was
+    // there.
+    void store(char kind, void* p, KIV::Ublk_CodeCtor_Impl* owner) {
+        Slot& s = fRegs[kindIndex(kind)][fDest];
+        clearSlot(kind, s);
+        s.p = p;
+        s.owner = owner;
+    }
+
+    void storeNew(char kind, void* p) {
+        if (p && isRegistered(p)) finding("a new handle is the same object as a live handle");
+        KIV::Ublk_CodeCtor_Impl* owner = nullptr;
+        if (p && kind != 'E') {
+            owner = ownerOf(kind, p);
+            if (kind != 'C' && kind != 'Q' && !isLive(owner))
+                finding("a new handle records a code constructor that is not live");
+        }
+        if (kind == 'E') owner = fExprOwner;
+        store(kind, p, owner);
+    }
+
+    // Handles of a code constructor that is about to go are destroyed first:
+    // using them afterwards is the caller's fault.
+    void dropHandlesOf(KIV::Ublk_CodeCtor_Impl* c) {
+        for (int k = 0; k < kKinds; ++k)
+            for (Slot& s : fRegs[k])
+                if (s.p && s.owner == c) clearSlot("TCVREFQ"[k], s);
+    }
+
+    void dropAll() {
+        for (int k = 0; k < kKinds; ++k)
+            for (Slot& s : fRegs[k]) clearSlot("TCVREFQ"[k], s);
+    }
+
+    // ---- the barrier's promises
+
+    // Runs one entry call and classifies what left it.
+    template <class F>
+    bool guarded(Args const& a, bool plain, F&& f) {
+        Ublk_setLastError_c(kSentinel);
+        fPassedThrough.clear();
+        std::string text;
+        try {
+            f();
+            return true;
+        } catch (fl::except::IException const& e) {
+            text = e.getMessageText() ? e.getMessageText() : "";
+            if (!plain && !underBuiltinRoot()) finding("a host error left a barrier entry outside a built-in construction");
+        } catch (std::exception const& e) {
+            text = e.what();
+            if (!plain && !underBuiltinRoot())
+                finding("an exception left a barrier entry outside a built-in construction: " + text);
+        } catch (...) {
+            if (!plain) finding("an exception that is neither a host error nor a standard one left a barrier entry");
+        }
+        if (!plain && a.nullHandle) finding("a null handle argument was not refused by the barrier");
+        if (fTrace) std::fprintf(stderr, "      passed through: %s\n", text.c_str());
+        fPassedThrough = text;
+        return false;
+    }
+
+    void expectFailureText(Args const& a) {
+        char const* e = Ublk_getLastError();
+        if (!e) finding("a failure left no last error");
+        if (std::strcmp(e, kSentinel) == 0) finding("a failure left the last error unchanged");
+        if (a.nullHandle && !std::strstr(e, a.op->name))
+            finding(std::string("a null handle was refused without naming the entry: ") + e);
+        if (fTrace) std::fprintf(stderr, "      failed: %s\n", e);
+    }
+
+    void expectSuccessText(Args const& a) {
+        char const* e = Ublk_getLastError();
+        if (!e || std::strcmp(e, kSentinel) != 0) finding("a successful call changed the last error");
+        if (a.nullHandle) finding("an entry succeeded with a null handle argument");
+        if (fTrace) std::fprintf(stderr, "      ok\n");
+    }
+
+    template <class F>
+    void newHandle(Args& a, F&& f) {
+        void* r = nullptr;
+        bool returned = guarded(a, false, [&] { r = const_cast<void*>(static_cast<void const*>(f())); });
+        checkModel();
+        if (returned) {
+            if (r)
+                expectSuccessText(a);
+            else
+                expectFailureText(a);
+        }
+        storeNew(a.op->result, r);
+    }
+
+    template <class Status = int, class F>
+    Status status(Args& a, F&& f) {
+        Status s = Status(0);
+        bool returned = guarded(a, false, [&] { s = f(); });
+        checkModel();
+        if (!returned) return Status(0);
+        if (s == Status(1))
+            expectSuccessText(a);
+        else if (s == Status(0))
+            expectFailureText(a);
+        else
+            finding("a status entry returned neither 0 nor 1");
+        return s;
+    }
+
+    // A status entry with a result: the target keeps its bytes after a
+    // failure.  check sees the result after a success.
+    template <class T, class Status = int, class F, class Check>
+    void result(Args& a, F&& f, Check&& check) {
+        alignas(T) unsigned char buf[sizeof(T)];
+        std::memset(buf, 0xa5, sizeof buf);
+        T* out = reinterpret_cast<T*>(buf);
+        Status s = status<Status>(a, [&] { return f(out); });
+        if (s == Status(1)) {
+            T v;
+            std::memcpy(&v, buf, sizeof v);
+            check(v);
+        } else {
+            for (unsigned char c : buf)
+                if (c != 0xa5) finding("a failing entry wrote its result target");
+        }
+    }
+
+    template <class F>
+    void plain(Args& a, F&& f) {
+        guarded(a, true, f);
+        checkModel();
+    }
+
+    // ---- control structures: a successful begin opens one more, a
+    // successful end closes one; anything else, or a failure, changes nothing.
+
+    void structure(Args& a, int delta, int (*entry)(Ublk_CodeCtor*)) {
+        Ublk_CodeCtor* cc = a.X(0);
+        std::size_t* depth = cc ? depthOf(cc) : nullptr;
+        applyStructure(a, depth, delta, [&] { return entry(cc); });
+    }
+    template <class H>
+    void structureWith(Args& a, int delta, int (*entry)(Ublk_CodeCtor*, H const*), H const* h) {
+        Ublk_CodeCtor* cc = a.X(0);
+        // known fault: a condition of another code constructor is taken and
+        // kept, and used when the block ends, maybe after its code
+        // constructor is gone
+        if (!gStrict && cc && h && kindOfHandle(h) == 'V' && ownerOf('V', const_cast<H*>(h)) != cc) return;
+        std::size_t* depth = cc ? depthOf(cc) : nullptr;
+        applyStructure(a, depth, delta, [&] { return entry(cc, h); });
+    }
+    template <class F>
+    void applyStructure(Args& a, std::size_t* depth, int delta, F&& call) {
+        std::size_t before = depth ? *depth : 0;
+        // the model moves first so that the check right after the call sees it
+        int s = 0;
+        bool returned = guarded(a, false, [&] {
+            s = call();
+            if (s == 1 && depth) *depth = before + std::size_t(delta);
+        });
+        if (!gStrict && s == 0 && depth && delta < 0 && before > 1) {
+            // known fault: an end call whose region the switch around it
+            // refuses (no case yet) fails after popping its structure
+            KIV::Ublk_CodeCtor_Impl* cc = a.op->sig[0] == 'X' ? resolveCc(a.b[0]) : nullptr;
+            char const* e = returned ? Ublk_getLastError() : fPassedThrough.c_str();
+            if (cc && cc->numControlStructures() == before - 1 && e &&
+                std::strncmp(e, kSwitchWithoutCase, sizeof kSwitchWithoutCase - 1) == 0)
+                *depth = before - 1;
+        }
+        checkModel();
+        if (!returned) return;
+        if (s == 1)
+            expectSuccessText(a);
+        else if (s == 0)
+            expectFailureText(a);
+        else
+            finding("a status entry returned neither 0 nor 1");
+        // the root structure stays at the bottom
+        if (depth && *depth < 1) finding("a control structure end removed the root structure");
+    }
+
+    // ---- fragments
+
+    void openFragment(Args& a, KIV::CodeConstructor* outer, CG::FixptConstructionFacade* facade,
+                      KIV::CodeGenContext* context, CG::Edge* edge, int apiRev, int version) {
+        if (fFragments.size() >= kMaxFragments) {
+            if (fTrace) std::fprintf(stderr, "      (skipped: fragments nest %u deep at most)\n", kMaxFragments);
+            return;
+        }
+        Ublk_CodeCtor* r = nullptr;
+        bool returned = guarded(a, false, [&] {
+            r = Ublk_create_FragmentCtor_Impl(outer, facade, context, edge, apiRev, version);
+            if (r) fFragments.push_back(Fragment{r, context, 1});
+        });
+        checkModel();
+        if (!returned) return;
+        if (!r) {
+            expectFailureText(a);
+            return;
+        }
+        expectSuccessText(a);
+        if (apiRev != 1 || version != 2) finding("a fragment was made with a wrong interface revision");
+        if (r == &fCc || r->getOuter() != outer) finding("a new fragment is not what was asked for");
+    }
+
+    void closeFragment() {
+        if (fFragments.empty()) {
+            Ublk_Block_dtor(nullptr);
+            checkModel();
+            return;
+        }
+        Ublk_CodeCtor* cc = fFragments.back().cc;
+        dropHandlesOf(cc);
+        fFragments.pop_back();
+        Ublk_Block_dtor(cc);
+        checkModel();
+    }
+
+    void closeAllFragments() {
+        while (!fFragments.empty()) closeFragment();
+    }
+
+    void setExprOwner(KIV::Ublk_CodeCtor_Impl* c) { fExprOwner = c; }
+    KIV::Ublk_CodeCtor_Impl* exprOwner(uint8_t b) { return nullSelector(fFlags, b) ? nullptr : slot('E', b).owner; }
+    void setDest(unsigned d) { fDest = d; }
+    bool trace() const { return fTrace; }
+    FuzzHostCodeCtor& hostCc() { return fCc; }
+
+private:
+    Host& fHost;
+    FuzzHostCodeCtor& fCc;
+    Flags fFlags;
+    bool fTrace;
+    Slot fRegs[kKinds][kRing];
+    std::vector<Fragment> fFragments;
+    std::size_t fHostDepth = 1;
+    unsigned fDest = 0;
+    KIV::Ublk_CodeCtor_Impl* fExprOwner = nullptr;
+    std::string fPassedThrough;  // what the last call let pass, if anything
+};
+
+template <class T>
+T* Args::reg(char kind, int k) {
+    T* p = static_cast<T*>(m->resolve(kind, b[k]));
+    if (!p) nullHandle = true;
+    return p;
+}
+
+Ublk_CodeCtor* Args::X(int k) {
+    Ublk_CodeCtor* c = m->resolveCc(b[k]);
+    if (!c) nullHandle = true;
+    return c;
+}
+
+bool Args::nullArray(int k) const { return m->flags().careless && b[k] % 8 >= 6; }
+
+template <class H>
+std::vector<H const*> Args::array(char kind, int start, int k) {
+    std::vector<H const*> v;
+    for (unsigned j = 0; j < count(k); ++j)
+        v.push_back(static_cast<H const*>(m->resolve(kind, uint8_t(b[start] + j))));
+    return v;
+}
+
+// Array argument: null when the program asks for a null array.
+template <class H>
+H const* const* ptrOf(Args const& a, int k, std::vector<H const*> const& v) {
+    return a.nullArray(k) ? nullptr : v.data();
+}
+
+// ------------------------------------------------------------------ opcodes
+//
+// One table per group of entries.  A handler takes its operands from Args
+// and makes exactly one entry call through the Machine's form for it.
+
+#define H [](Machine & m, Args & a)
+
+auto checkBool = [](int32_t v) {
+    if (v != 0 && v != 1) finding("a yes-or-no answer is neither 0 nor 1");
+};
+
+// ---- last error
+Op const kLastErrorOps[] = {
+    {"Ublk_setLastError_c", "s", 0,
+     H {
+         (void)m;
+         char const* t = a.s(0);
+         Ublk_setLastError_c(t);
+         char const* e = Ublk_getLastError();
+         if (!t || !*t) {
+             if (e) finding("clearing the last error left a text");
+         } else if (!e || std::strcmp(e, t) != 0) {
+             finding("the last error is not the text set");
+         }
+     }},
+};
+
+// ---- constants
+Op const kConstantOps[] = {
+    {"Ublk_Constant_ctor_sc", "i", 'C', H { m.newHandle(a, [&] { return Ublk_Constant_ctor_sc((signed char)a.i(0)); }); }},
+    {"Ublk_Constant_ctor_c", "i", 'C', H { m.newHandle(a, [&] { return Ublk_Constant_ctor_c(char(a.i(0))); }); }},
+    {"Ublk_Constant_ctor_uc", "i", 'C', H { m.newHandle(a, [&] { return Ublk_Constant_ctor_uc((unsigned char)a.i(0)); }); }},
+    {"Ublk_Constant_ctor_s", "i", 'C', H { m.newHandle(a, [&] { return Ublk_Constant_ctor_s(short(a.i(0))); }); }},
+    {"Ublk_Constant_ctor_us", "i", 'C', H { m.newHandle(a, [&] { return Ublk_Constant_ctor_us((unsigned short)a.i(0)); }); }},
+    {"Ublk_Constant_ctor_i", "i", 'C', H { m.newHandle(a, [&] { return Ublk_Constant_ctor_i(a.i(0)); }); }},
+    {"Ublk_Constant_ctor_b", "i", 'C', H { m.newHandle(a, [&] { return Ublk_Constant_ctor_b(a.i(0)); }); }},
+    {"Ublk_Constant_ctor_ui", "i", 'C', H { m.newHandle(a, [&] { return Ublk_Constant_ctor_ui(a.u(0)); }); }},
+    {"Ublk_Constant_ctor_l", "l", 'C', H { m.newHandle(a, [&] { return Ublk_Constant_ctor_l(long(a.l(0))); }); }},
+    {"Ublk_Constant_ctor_ul", "l", 'C', H { m.newHandle(a, [&] { return Ublk_Constant_ctor_ul((unsigned long)a.ul(0)); }); }},
+    {"Ublk_Constant_ctor_ll", "l", 'C', H { m.newHandle(a, [&] { return Ublk_Constant_ctor_ll(a.l(0)); }); }},
+    {"Ublk_Constant_ctor_ull", "l", 'C', H { m.newHandle(a, [&] { return Ublk_Constant_ctor_ull(a.ul(0)); }); }},
+    {"Ublk_Constant_ctor_f", "d", 'C', H { m.newHandle(a, [&] { return Ublk_Constant_ctor_f(a.f(0)); }); }},
+    {"Ublk_Constant_ctor_d", "d", 'C', H { m.newHandle(a, [&] { return Ublk_Constant_ctor_d(a.d(0)); }); }},
+    {"Ublk_Constant_fromFxpValue_T_v", "Ty", 'C',
+     H {
+         uint8_t bytes[32];
+         fillBytes(a.b[1], bytes);
+         bool none = nullSelector(m.flags(), a.b[1]);
+         m.newHandle(a, [&] { return Ublk_Constant_fromFxpValue_T_v(a.T(0), none ? nullptr : bytes); });
+     }},
+    {"Ublk_Constant_cctor", "C", 'C',
+     H {
+         // a plain entry: null gives null
+         Ublk_Constant* r = nullptr;
+         Ublk_Constant* c = a.C(0);
+         m.plain(a, [&] { r = Ublk_Constant_cctor(c); });
+         if (!c && r) finding("a copy of a null constant is not null");
+         if (c && !r) finding("a copy of a constant is null");
+         m.storeNew('C', r);
+     }},
+};
+
+// ---- values
+#define VALUE_LITERAL(entry, kind, conv)                                                  \
+    {#entry, "T" kind "s", 'V', H {                                                       \
+         m.newHandle(a, [&] { return entry(a.T(0), conv, a.s(2)); });                      \
+     }}
+
+Op const kValueOps[] = {
+    VALUE_LITERAL(Ublk_Value_ctor_T_sc_c, "i", (signed char)a.i(1)),
+    VALUE_LITERAL(Ublk_Value_ctor_T_c_c, "i", char(a.i(1))),
+    VALUE_LITERAL(Ublk_Value_ctor_T_uc_c, "i", (unsigned char)a.i(1)),
+    VALUE_LITERAL(Ublk_Value_ctor_T_s_c, "i", short(a.i(1))),
+    VALUE_LITERAL(Ublk_Value_ctor_T_us_c, "i", (unsigned short)a.i(1)),
+    VALUE_LITERAL(Ublk_Value_ctor_T_i_c, "i", a.i(1)),
+    VALUE_LITERAL(Ublk_Value_ctor_T_b_c, "i", a.i(1)),
+    VALUE_LITERAL(Ublk_Value_ctor_T_ui_c, "i", a.u(1)),
+    VALUE_LITERAL(Ublk_Value_ctor_T_l_c, "l", long(a.l(1))),
+    VALUE_LITERAL(Ublk_Value_ctor_T_ul_c, "l", (unsigned long)a.ul(1)),
+    VALUE_LITERAL(Ublk_Value_ctor_T_ll_c, "l", a.l(1)),
+    VALUE_LITERAL(Ublk_Value_ctor_T_ull_c, "l", a.ul(1)),
+    VALUE_LITERAL(Ublk_Value_ctor_T_f_c, "d", a.f(1)),
+    VALUE_LITERAL(Ublk_Value_ctor_T_d_c, "d", a.d(1)),
+    {"Ublk_Value_ctor_T_C_d_c", "TCs", 'V', H { m.newHandle(a, [&] { return Ublk_Value_ctor_T_C_d_c(a.T(0), a.C(1), a.s(2)); }); }},
+    {"Ublk_Value_ctor_T_C_sz_c", "TCns", 'V',
+     H {
+         auto v = a.array<Ublk_Constant>('C', 1, 2);
+         // known fault: a type of 2^32 elements or more passes the count
+         // check on its low 32 bits and the literal allocates them all
+         if (!gStrict && hasHugeWidth(static_cast<Ublk_Type*>(m.resolve('T', a.b[0])))) return;
+         m.newHandle(a, [&] { return Ublk_Value_ctor_T_C_sz_c(a.T(0), ptrOf(a, 2, v), a.count(2), a.s(3)); });
+     }},
+    {"Ublk_Value_ctor_c_c", "ss", 'V', H { m.newHandle(a, [&] { return Ublk_Value_ctor_c_c(a.s(0), a.s(1)); }); }},
+    {"Ublk_Value_cctor", "V", 'V', H { m.newHandle(a, [&] { return Ublk_Value_cctor(a.V(0)); }); }},
+    {"Ublk_Value_fromFxpValue_T_v", "Tys", 'V',
+     H {
+         uint8_t bytes[32];
+         fillBytes(a.b[1], bytes);
+         bool none = nullSelector(m.flags(), a.b[1]);
+         m.newHandle(a, [&] { return Ublk_Value_fromFxpValue_T_v(a.T(0), none ? nullptr : bytes, a.s(2)); });
+     }},
+    {"Ublk_Value_releaseCGExpr", "V", 'E',
+     H {
+         // a plain entry; the handle is empty afterwards and is destroyed
+         Slot& s = m.slot('V', a.b[0]);
+         Ublk_Value* v = a.V(0);
+         Ublk_cgExpr* e = nullptr;
+         m.plain(a, [&] { e = Ublk_Value_releaseCGExpr(v); });
+         if (!v && e) finding("releasing a null value gave an expression");
+         if (v && !e) finding("releasing a value gave no expression");
+         m.setExprOwner(v ? s.owner : nullptr);
+         if (v) m.clearSlot('V', s);
+         m.storeNew('E', e);
+     }},
+    {"Ublk_Value_fromCGExpr", "E", 'V',
+     H {
+         // the expression is consumed: it has a consumer afterwards
+         Ublk_cgExpr* e = static_cast<Ublk_cgExpr*>(m.resolve('E', a.b[0]));
+         if (e) m.slot('E', a.b[0]) = Slot();
+         m.newHandle(a, [&] { return Ublk_Value_fromCGExpr(e); });
+     }},
+    {"Ublk_Value_type", "V", 'T', H { m.newHandle(a, [&] { return Ublk_Value_type(a.V(0)); }); }},
+    {"Ublk_Value_getCodeCtor", "V",  0,
+     H {
+         Ublk_Value* v = a.V(0);
+         m.result<Ublk_Outer*>(a, [&](Ublk_Outer** out) { return Ublk_Value_getCodeCtor(out, v); },
+                               [&](Ublk_Outer* o) {
+                                   if (o != v->getCodeCtor()->getOuter()) finding("a value names the wrong host object");
+                               });
+     }},
+    {"Ublk_Value_subscript_V_sz", "VVn", 'V',
+     H {
+         auto v = a.array<Ublk_Value>('V', 1, 2);
+         m.newHandle(a, [&] { return Ublk_Value_subscript_V_sz(a.V(0), ptrOf(a, 2, v), a.count(2)); });
+     }},
+    {"Ublk_Value_op_subscript_V", "VV", 'V', H { m.newHandle(a, [&] { return Ublk_Value_op_subscript_V(a.V(0), a.V(1)); }); }},
+    {"Ublk_Value_op_subscript_C", "VC", 'V', H { m.newHandle(a, [&] { return Ublk_Value_op_subscript_C(a.V(0), a.C(1)); }); }},
+    {"Ublk_Value_op_fnCall_V", "VV", 'V', H { m.newHandle(a, [&] { return Ublk_Value_op_fnCall_V(a.V(0), a.V(1)); }); }},
+    {"Ublk_Value_op_fnCall_C", "VC", 'V', H { m.newHandle(a, [&] { return Ublk_Value_op_fnCall_C(a.V(0), a.C(1)); }); }},
+    {"Ublk_Value_op_fnCall_V_V", "VVV", 'V', H { m.newHandle(a, [&] { return Ublk_Value_op_fnCall_V_V(a.V(0), a.V(1), a.V(2)); }); }},
+    {"Ublk_Value_op_fnCall_V_C", "VVC", 'V', H { m.newHandle(a, [&] { return Ublk_Value_op_fnCall_V_C(a.V(0), a.V(1), a.C(2)); }); }},
+    {"Ublk_Value_op_fnCall_C_V", "VCV", 'V', H { m.newHandle(a, [&] { return Ublk_Value_op_fnCall_C_V(a.V(0), a.C(1), a.V(2)); }); }},
+    {"Ublk_Value_op_fnCall_C_C", "VCC", 'V', H { m.newHandle(a, [&] { return Ublk_Value_op_fnCall_C_C(a.V(0), a.C(1), a.C(2)); }); }},
+    {"Ublk_Value_op_fnCall_V_V_V", "VVVV", 'V', H { m.newHandle(a, [&] { return Ublk_Value_op_fnCall_V_V_V(a.V(0), a.V(1), a.V(2), a.V(3)); }); }},
+    {"Ublk_Value_op_fnCall_V_V_C", "VVVC", 'V', H { m.newHandle(a, [&] { return Ublk_Value_op_fnCall_V_V_C(a.V(0), a.V(1), a.V(2), a.C(3)); }); }},
+    {"Ublk_Value_op_fnCall_V_C_V", "VVCV", 'V', H { m.newHandle(a, [&] { return Ublk_Value_op_fnCall_V_C_V(a.V(0), a.V(1), a.C(2), a.V(3)); }); }},
+    {"Ublk_Value_op_fnCall_V_C_C", "VVCC", 'V', H { m.newHandle(a, [&] { return Ublk_Value_op_fnCall_V_C_C(a.V(0), a.V(1), a.C(2), a.C(3)); }); }},
+    {"Ublk_Value_op_fnCall_C_V_V", "VCVV", 'V', H { m.newHandle(a, [&] { return Ublk_Value_op_fnCall_C_V_V(a.V(0), a.C(1), a.V(2), a.V(3)); }); }},
+    {"Ublk_Value_op_fnCall_C_V_C", "VCVC", 'V', H { m.newHandle(a, [&] { return Ublk_Value_op_fnCall_C_V_C(a.V(0), a.C(1), a.V(2), a.C(3)); }); }},
+    {"Ublk_Value_op_fnCall_C_C_V", "VCCV", 'V', H { m.newHandle(a, [&] { return Ublk_Value_op_fnCall_C_C_V(a.V(0), a.C(1), a.C(2), a.V(3)); }); }},
+    {"Ublk_Value_op_fnCall_C_C_C", "VCCC", 'V', H { m.newHandle(a, [&] { return Ublk_Value_op_fnCall_C_C_C(a.V(0), a.C(1), a.C(2), a.C(3)); }); }},
+    {"Ublk_Value_real", "V", 'V', H { m.newHandle(a, [&] { return Ublk_Value_real(a.V(0)); }); }},
+    {"Ublk_Value_imag", "V", 'V', H { m.newHandle(a, [&] { return Ublk_Value_imag(a.V(0)); }); }},
+    {"Ublk_Value_dynamicSize", "V", 'V', H { m.newHandle(a, [&] { return Ublk_Value_dynamicSize(a.V(0)); }); }},
+    {"Ublk_Value_dynamicWidth", "V", 'V', H { m.newHandle(a, [&] { return Ublk_Value_dynamicWidth(a.V(0)); }); }},
+    {"Ublk_prettyPrint_V", "Vs", 0, H { m.status(a, [&] { return Ublk_prettyPrint_V(a.V(0), a.s(1)); }); }},
+    {"Ublk_Value_dtor", "V", 0,
+     H {
+         Slot& s = m.slot('V', a.b[0]);
+         if (!nullSelector(m.flags(), a.b[0]))
+             m.clearSlot('V', s);
+         else
+             Ublk_Value_dtor(nullptr);
+     }},
+};
+
+// ---- operators and typed arithmetic
+#define BIN(name) \
+    {"Ublk_op_" #name "_V_V", "VV", 'V', H { m.newHandle(a, [&] { return Ublk_op_##name##_V_V(a.V(0), a.V(1)); }); }}, \
+    {"Ublk_op_" #name "_V_C", "VC", 'V', H { m.newHandle(a, [&] { return Ublk_op_##name##_V_C(a.V(0), a.C(1)); }); }}, \
+    {"Ublk_op_" #name "_C_V", "CV", 'V', H { m.newHandle(a, [&] { return Ublk_op_##name##_C_V(a.C(0), a.V(1)); }); }}
+#define UN(entry) {#entry, "V", 'V', H { m.newHandle(a, [&] { return entry(a.V(0)); }); }}
+#define TYPED(name)                                                                                              \
+    {"Ublk_" #name "_V_V_T_T", "VVTT", 'V', H { m.newHandle(a, [&] { return Ublk_##name##_V_V_T_T(a.V(0), a.V(1), a.T(2), a.T(3)); }); }}, \
+    {"Ublk_" #name "_V_C_T_T", "VCTT", 'V', H { m.newHandle(a, [&] { return Ublk_##name##_V_C_T_T(a.V(0), a.C(1), a.T(2), a.T(3)); }); }}, \
+    {"Ublk_" #name "_C_V_T_T", "CVTT", 'V', H { m.newHandle(a, [&] { return Ublk_##name##_C_V_T_T(a.C(0), a.V(1), a.T(2), a.T(3)); }); }}, \
+    {"Ublk_" #name "_V_V_T_T_MR_MO", "VVTTmm", 'V', H { m.newHandle(a, [&] { return Ublk_##name##_V_V_T_T_MR_MO(a.V(0), a.V(1), a.T(2), a.T(3), a.mr(4), a.mo(5)); }); }}, \
+    {"Ublk_" #name "_V_C_T_T_MR_MO", "VCTTmm", 'V', H { m.newHandle(a, [&] { return Ublk_##name##_V_C_T_T_MR_MO(a.V(0), a.C(1), a.T(2), a.T(3), a.mr(4), a.mo(5)); }); }}, \
+    {"Ublk_" #name "_C_V_T_T_MR_MO", "CVTTmm", 'V', H { m.newHandle(a, [&] { return Ublk_##name##_C_V_T_T_MR_MO(a.C(0), a.V(1), a.T(2), a.T(3), a.mr(4), a.mo(5)); }); }}
+#define TYPED1(name)                                                                                              \
+    {"Ublk_" #name "_V_V_T", "VVT", 'V', H { m.newHandle(a, [&] { return Ublk_##name##_V_V_T(a.V(0), a.V(1), a.T(2)); }); }}, \
+    {"Ublk_" #name "_V_C_T", "VCT", 'V', H { m.newHandle(a, [&] { return Ublk_##name##_V_C_T(a.V(0), a.C(1), a.T(2)); }); }}, \
+    {"Ublk_" #name "_C_V_T", "CVT", 'V', H { m.newHandle(a, [&] { return Ublk_##name##_C_V_T(a.C(0), a.V(1), a.T(2)); }); }}, \
+    {"Ublk_" #name "_V_V_T_MR_MO", "VVTmm", 'V', H { m.newHandle(a, [&] { return Ublk_##name##_V_V_T_MR_MO(a.V(0), a.V(1), a.T(2), a.mr(3), a.mo(4)); }); }}, \
+    {"Ublk_" #name "_V_C_T_MR_MO", "VCTmm", 'V', H { m.newHandle(a, [&] { return Ublk_##name##_V_C_T_MR_MO(a.V(0), a.C(1), a.T(2), a.mr(3), a.mo(4)); }); }}, \
+    {"Ublk_" #name "_C_V_T_MR_MO", "CVTmm", 'V', H { m.newHandle(a, [&] { return Ublk_##name##_C_V_T_MR_MO(a.C(0), a.V(1), a.T(2), a.mr(3), a.mo(4)); }); }}
+
+Op const kOperatorOps[] = {
+    BIN(plus), BIN(minus), BIN(times), BIN(divide), BIN(modulo), BIN(equals), BIN(notEqual), BIN(lessThan),
+    BIN(lessThanOrEq), BIN(greaterThan), BIN(greaterThanOrEq), BIN(bitwiseAND), BIN(bitwiseOR),
+    BIN(bitwiseExclusiveOR),
+    {"Ublk_op_shiftLeft_V_V", "VV", 'V', H { m.newHandle(a, [&] { return Ublk_op_shiftLeft_V_V(a.V(0), a.V(1)); }); }},
+    {"Ublk_op_shiftLeft_V_C", "VC", 'V', H { m.newHandle(a, [&] { return Ublk_op_shiftLeft_V_C(a.V(0), a.C(1)); }); }},
+    {"Ublk_op_shiftRight_V_V", "VV", 'V', H { m.newHandle(a, [&] { return Ublk_op_shiftRight_V_V(a.V(0), a.V(1)); }); }},
+    {"Ublk_op_shiftRight_V_C", "VC", 'V', H { m.newHandle(a, [&] { return Ublk_op_shiftRight_V_C(a.V(0), a.C(1)); }); }},
+    {"Ublk_op_logicalAND_V_V", "VV", 'V', H { m.newHandle(a, [&] { return Ublk_op_logicalAND_V_V(a.V(0), a.V(1)); }); }},
+    {"Ublk_op_logicalOR_V_V", "VV", 'V', H { m.newHandle(a, [&] { return Ublk_op_logicalOR_V_V(a.V(0), a.V(1)); }); }},
+    UN(Ublk_op_plus_V), UN(Ublk_op_minus_V), UN(Ublk_op_NOT_V), UN(Ublk_op_complement_V), UN(Ublk_all_V),
+    UN(Ublk_any_V),
+    TYPED(add), TYPED(subtract), TYPED1(mult), TYPED1(div),
+    {"Ublk_conditionalExpr_V_V_V", "VVV", 'V', H { m.newHandle(a, [&] { return Ublk_conditionalExpr_V_V_V(a.V(0), a.V(1), a.V(2)); }); }},
+    {"Ublk_mmult_V_V", "VV", 'V', H { m.newHandle(a, [&] { return Ublk_mmult_V_V(a.V(0), a.V(1)); }); }},
+    {"Ublk_dot_V_V", "VV", 'V', H { m.newHandle(a, [&] { return Ublk_dot_V_V(a.V(0), a.V(1)); }); }},
+};
+
+// ---- casts and reshapes
+Op const kShapeOps[] = {
+    {"Ublk_cast_T_V", "TV", 'V', H { m.newHandle(a, [&] { return Ublk_cast_T_V(a.T(0), a.V(1)); }); }},
+    {"Ublk_reinterpret_T_V", "TV", 'V', H { m.newHandle(a, [&] { return Ublk_reinterpret_T_V(a.T(0), a.V(1)); }); }},
+    {"Ublk_reshape_T_V", "TV", 'V', H { m.newHandle(a, [&] { return Ublk_reshape_T_V(a.T(0), a.V(1)); }); }},
+    {"Ublk_reshape_T_V_V", "TVV", 'V', H { m.newHandle(a, [&] { return Ublk_reshape_T_V_V(a.T(0), a.V(1), a.V(2)); }); }},
+    {"Ublk_cat_i_V_sz", "iVn", 'V',
+     H {
+         auto v = a.array<Ublk_Value>('V', 1, 2);
+         m.newHandle(a, [&] { return Ublk_cat_i_V_sz(a.i(0), ptrOf(a, 2, v), a.count(2)); });
+     }},
+    UN(Ublk_transpose_V), UN(Ublk_conj_V),
+    {"Ublk_complex_V_V", "VV", 'V', H { m.newHandle(a, [&] { return Ublk_complex_V_V(a.V(0), a.V(1)); }); }},
+    {"Ublk_vector_C_C_C", "CCC", 'V', H { m.newHandle(a, [&] { return Ublk_vector_C_C_C(a.C(0), a.C(1), a.C(2)); }); }},
+    {"Ublk_vector_C_C_V", "CCV", 'V', H { m.newHandle(a, [&] { return Ublk_vector_C_C_V(a.C(0), a.C(1), a.V(2)); }); }},
+    {"Ublk_expandScalarToSingletonDynamicMatrix_T_V", "TV", 'V', H { m.newHandle(a, [&] { return Ublk_expandScalarToSingletonDynamicMatrix_T_V(a.T(0), a.V(1)); }); }},
+};
+
+// ---- types
+#define TYPE_QUERY(entry)                                                                                   \
+    {#entry, "T", 0, H { m.result<int32_t>(a, [&](int32_t* out) { return entry(out, a.T(0)); }, checkBool); }}
+
+Op const kTypeOps[] = {
+    {"Ublk_Type_ctor_DT", "i", 'T', H { m.newHandle(a, [&] { return Ublk_Type_ctor_DT(a.i(0)); }); }},
+    {"Ublk_Type_ctor_EC_sz", "snsl", 'T',
+     H {
+         Ublk_EnumConstant ec[8];
+         for (unsigned j = 0; j < a.count(1); ++j) {
+             ec[j].name = strOf(uint8_t(a.b[2] + j));
+             ec[j].value = i64Of(uint8_t(a.b[3] + 37 * j));
+         }
+         m.newHandle(a, [&] { return Ublk_Type_ctor_EC_sz(a.s(0), a.nullArray(1) ? nullptr : ec, a.count(1)); });
+     }},
+    {"Ublk_Type_ctor_fxpDT", "ziiiidd", 'T',
+     H {
+         fxpDataTypeProp p{a.i(1), a.i(2), a.i(3), a.i(4), a.d(5), a.d(6)};
+         // known fault: converting into a type of exponent INT32_MIN negates it
+         if (!gStrict && p.fixedExponent == INT32_MIN) p.fixedExponent = INT32_MIN + 1;
+         bool none = formatOperand('z', a.b[0], m.flags()) == "nullptr";
+         m.newHandle(a, [&] { return Ublk_Type_ctor_fxpDT(none ? nullptr : &p); });
+     }},
+    {"Ublk_Type_cctor", "T", 'T', H { m.newHandle(a, [&] { return Ublk_Type_cctor(a.T(0)); }); }},
+    {"Ublk_Type_dtor", "T", 0,
+     H {
+         if (!nullSelector(m.flags(), a.b[0]))
+             m.clearSlot('T', m.slot('T', a.b[0]));
+         else
+             Ublk_Type_dtor(nullptr);
+     }},
+    {"Ublk_Type_op_assign", "TT", 0,
+     H {
+         Slot& target = m.slot('T', a.b[0]);
+         Ublk_Type* t = a.T(0);
+         m.status(a, [&] { return Ublk_Type_op_assign(t, a.T(1)); });
+         if (t) target.owner = t->getCodeCtor();
+     }},
+    {"Ublk_Type_fromCGType", "T", 'T',
+     H {
+         Ublk_Type* t = a.T(0);
+         Ublk_cgType* cg = nullptr;
+         m.plain(a, [&] { cg = Ublk_Type_cgirType(t); });
+         if (!t && cg) finding("the IR type of a null type handle is not null");
+         a.nullHandle = false;  // the IR pointer is not a handle
+         m.newHandle(a, [&] { return Ublk_Type_fromCGType(cg); });
+     }},
+    {"Ublk_Type_name", "T", 0,
+     H {
+         m.result<char const*>(a, [&](char const** out) { return Ublk_Type_name(out, a.T(0)); },
+                               [&](char const* n) {
+                                   if (!n) finding("a type name is null");
+                                   if (m.trace()) std::fprintf(stderr, "      name: %s\n", n);
+                               });
+     }},
+    {"Ublk_Type_bias", "T", 0, H { m.result<double>(a, [&](double* out) { return Ublk_Type_bias(out, a.T(0)); }, [](double) {}); }},
+    TYPE_QUERY(Ublk_Type_isComplex), TYPE_QUERY(Ublk_Type_isDynamicMatrix), TYPE_QUERY(Ublk_Type_isMatrix),
+    TYPE_QUERY(Ublk_Type_isStructure), TYPE_QUERY(Ublk_Type_isSymbolicMatrix),
+    {"Ublk_Type_staticDimsInfo", "T", 0,
+     H {
+         m.result<DimsInfo_tag>(a, [&](DimsInfo_tag* out) { return Ublk_Type_staticDimsInfo(out, a.T(0)); },
+                                [&](DimsInfo_tag const& d) {
+                                    if (d.numDims < 0) finding("a shape has a negative number of dimensions");
+                                    if (d.numDims > 0 && !d.dims) finding("a shape has dimensions but no array");
+                                    int64_t sum = 0;
+                                    for (int j = 0; j < d.numDims; ++j) sum += d.dims[j];
+                                    (void)sum;
+                                });
+     }},
+    {"Ublk_Type_elementType", "T", 'T', H { m.newHandle(a, [&] { return Ublk_Type_elementType(a.T(0)); }); }},
+    {"Ublk_Type_scalarType", "T", 'T', H { m.newHandle(a, [&] { return Ublk_Type_scalarType(a.T(0)); }); }},
+    {"Ublk_Type_withBias_d", "Td", 'T', H { m.newHandle(a, [&] { return Ublk_Type_withBias_d(a.T(0), a.d(1)); }); }},
+    {"Ublk_Type_withElementTypeOf_T", "TT", 'T', H { m.newHandle(a, [&] { return Ublk_Type_withElementTypeOf_T(a.T(0), a.T(1)); }); }},
+    {"Ublk_Type_stringType", "", 'T', H { m.newHandle(a, [&] { return Ublk_Type_stringType(); }); }},
+    {"Ublk_Type_qscIntType", "", 'T', H { m.newHandle(a, [&] { return Ublk_Type_qscIntType(); }); }},
+    {"Ublk_Type_voidType", "", 'T', H { m.newHandle(a, [&] { return Ublk_Type_voidType(); }); }},
+    {"Ublk_complex_T", "T", 'T', H { m.newHandle(a, [&] { return Ublk_complex_T(a.T(0)); }); }},
+    {"Ublk_pointerTo_T", "T", 'T', H { m.newHandle(a, [&] { return Ublk_pointerTo_T(a.T(0)); }); }},
+    {"Ublk_unsizedVectorOf_T_sz_DM", "Tim", 'T', H { m.newHandle(a, [&] { return Ublk_unsizedVectorOf_T_sz_DM(a.T(0), a.u(1), a.dm(2)); }); }},
+    {"Ublk_vectorOf_T_sz_DM", "Tim", 'T', H { m.newHandle(a, [&] { return Ublk_vectorOf_T_sz_DM(a.T(0), a.u(1), a.dm(2)); }); }},
+    {"Ublk_matrixOf_T_sz_sz_DM", "Tiim", 'T', H { m.newHandle(a, [&] { return Ublk_matrixOf_T_sz_sz_DM(a.T(0), a.u(1), a.u(2), a.dm(3)); }); }},
+    {"Ublk_matrixOf_T_DI_DM", "Tziiizm", 'T',
+     H {
+         // numDims may be negative or huge; the array always has numDims
+         // entries when numDims is a size an array can have
+         int32_t numDims = a.i(2);
+         std::size_t n = numDims > 0 && numDims <= (1 << 16) ? std::size_t(numDims) : 0;
+         if (numDims > (1 << 16)) numDims = 1 << 16, n = std::size_t(numDims);
+         std::vector<int32_t> dims(n, a.i(4));
+         if (n) dims[0] = a.i(3);
+         std::vector<DimensionsMode_T> modes(n ? n : 1, a.dm(6));
+         DimsInfo_tag info{a.i(3), numDims, dims.empty() ? nullptr : dims.data(), nullptr};
+         bool noDims = formatOperand('z', a.b[1], m.flags()) == "nullptr";
+         bool noModes = formatOperand('z', a.b[5], m.flags()) == "nullptr" || (a.b[5] & 1);
+         m.newHandle(a, [&] {
+             return Ublk_matrixOf_T_DI_DM(a.T(0), noDims ? nullptr : &info, noModes ? nullptr : modes.data());
+         });
+     }},
+    {"Ublk_Type_symbolicWidth", "T", 'V', H { m.newHandle(a, [&] { return Ublk_Type_symbolicWidth(a.T(0)); }); }},
+    {"Ublk_Type_dimensionSymbolcSize", "Ti", 'V', H { m.newHandle(a, [&] { return Ublk_Type_dimensionSymbolcSize(a.T(0), a.i(1)); }); }},
+    {"Ublk_op_equals_T_T", "TT", 0, H { m.result<int32_t>(a, [&](int32_t* out) { return Ublk_op_equals_T_T(out, a.T(0), a.T(1)); }, checkBool); }},
+    {"Ublk_op_notEqual_T_T", "TT", 0, H { m.result<int32_t>(a, [&](int32_t* out) { return Ublk_op_notEqual_T_T(out, a.T(0), a.T(1)); }, checkBool); }},
+};
+
+// ---- block operations of a code constructor
+Op const kBlockOps[] = {
+    {"Ublk_Block_createAssertion_V", "XV", 0, H { m.status(a, [&] { return Ublk_Block_createAssertion_V(a.X(0), a.V(1)); }); }},
+    {"Ublk_Block_comment_c", "Xs", 0, H { m.status(a, [&] { return Ublk_Block_comment_c(a.X(0), a.s(1)); }); }},
+    {"Ublk_Block_setRoundingMode_MR", "Xm", 0, H { m.status(a, [&] { return Ublk_Block_setRoundingMode_MR(a.X(0), a.mr(1)); }); }},
+    {"Ublk_Block_setOverflowMode_MO", "Xm", 0, H { m.status(a, [&] { return Ublk_Block_setOverflowMode_MO(a.X(0), a.mo(1)); }); }},
+    {"Ublk_CodeCtor_getRoundingMode", "X", 0,
+     H { m.result<fxpModeRounding_tag>(a, [&](fxpModeRounding_tag* out) { return Ublk_CodeCtor_getRoundingMode(out, a.X(0)); }, [](fxpModeRounding_tag) {}); }},
+    {"Ublk_CodeCtor_getOverflowMode", "X", 0,
+     H {
+         m.result<fxpModeOverflow_tag>(a, [&](fxpModeOverflow_tag* out) { return Ublk_CodeCtor_getOverflowMode(out, a.X(0)); },
+                                       [](fxpModeOverflow_tag o) {
+                                           if (o != FXP_OVERFLOW_WRAP && o != FXP_OVERFLOW_SATURATE)
+                                               finding("an overflow mode is neither wrap nor saturate");
+                                       });
+     }},
+    {"Ublk_CodeCtor_numInputs", "X", 0,
+     H {
+         Ublk_CodeCtor* cc = a.X(0);
+         m.result<int>(a, [&](int* out) { return Ublk_CodeCtor_numInputs(out, cc); },
+                       [&](int n) { if (n != cc->numInputs()) finding("numInputs differs from the code constructor's"); });
+     }},
+    {"Ublk_CodeCtor_numOutputs", "X", 0,
+     H {
+         Ublk_CodeCtor* cc = a.X(0);
+         m.result<int>(a, [&](int* out) { return Ublk_CodeCtor_numOutputs(out, cc); },
+                       [&](int n) { if (n != cc->numOutputs()) finding("numOutputs differs from the code constructor's"); });
+     }},
+    {"Ublk_CodeCtor_useMathModes_b", "Xb", 0,
+     H { m.result<bool, bool>(a, [&](bool* out) { return Ublk_CodeCtor_useMathModes_b(out, a.X(0), a.flag(1)); }, [](bool) {}); }},
+    {"Ublk_Block_input_i", "Xi", 'V', H { m.newHandle(a, [&] { return Ublk_Block_input_i(a.X(0), a.i(1)); }); }},
+    {"Ublk_Block_output_i", "Xi", 'R', H { m.newHandle(a, [&] { return Ublk_Block_output_i(a.X(0), a.i(1)); }); }},
+    {"Ublk_Reference_dtor", "R", 0,
+     H {
+         if (!nullSelector(m.flags(), a.b[0]))
+             m.clearSlot('R', m.slot('R', a.b[0]));
+         else
+             Ublk_Reference_dtor(nullptr);
+     }},
+    // The plain insertion entries, with IR the host makes through the
+    // code constructor's facade; a null code constructor is the caller's
+    // fault there, so the active one stands in.
+    {"Ublk_Block_cgirAppendStmt", "Xs", 0,
+     H {
+         Ublk_CodeCtor* cc = a.X(0);
+         if (!cc) cc = m.expectedActive(), a.nullHandle = false;
+         CG::FixptConstructionFacade* facade = Ublk_Block_cgirFacade(cc);
+         if (facade != cc->facade()) finding("cgirFacade is not the code constructor's facade");
+         char const* t = a.s(1);
+         m.plain(a, [&] { Ublk_Block_cgirAppendStmt(cc, facade->commentS(t ? t : "")); });
+     }},
+    {"Ublk_Block_cgirAppendRegion", "Xs", 0,
+     H {
+         Ublk_CodeCtor* cc = a.X(0);
+         if (!cc) cc = m.expectedActive(), a.nullHandle = false;
+         CG::FixptConstructionFacade* facade = Ublk_Block_cgirFacade(cc);
+         char const* t = a.s(1);
+         m.plain(a, [&] { Ublk_Block_cgirAppendRegion(cc, facade->basicBlockR(facade->commentS(t ? t : ""))); });
+     }},
+    {"Ublk_Block_cgirAppendStmt(expr)", "XE", 0,
+     H {
+         // an expression statement of an expression a value handed out,
+         // placed by the code constructor the value belonged to
+         Ublk_cgExpr* e = static_cast<Ublk_cgExpr*>(m.resolve('E', a.b[1]));
+         KIV::Ublk_CodeCtor_Impl* owner = m.exprOwner(a.b[1]);
+         if (!e || !owner || !m.isLive(owner)) return;
+         m.slot('E', a.b[1]) = Slot();
+         CG::FixptConstructionFacade* facade = Ublk_Block_cgirFacade(owner);
+         m.plain(a, [&] { Ublk_Block_cgirAppendStmt(owner, facade->exprS(e)); });
+     }},
+    {"Ublk_Block_cgAttachTagNextStmt", "X", 0,
+     H {
+         Ublk_CodeCtor* cc = a.X(0);
+         if (!cc) cc = m.expectedActive(), a.nullHandle = false;
+         m.plain(a, [&] { Ublk_Block_cgAttachTagNextStmt(cc, nullptr); });
+     }},
+};
+
+// ---- control structures, in any order
+Op const kControlOps[] = {
+    {"Ublk_Block_cgBeginIf_V", "XV", 0, H { m.structureWith<Ublk_Value>(a, +1, Ublk_Block_cgBeginIf_V, a.V(1)); }},
+    {"Ublk_Block_cgElseIf_V", "XV", 0, H { m.structureWith<Ublk_Value>(a, 0, Ublk_Block_cgElseIf_V, a.V(1)); }},
+    {"Ublk_Block_cgElse", "X", 0, H { m.structure(a, 0, Ublk_Block_cgElse); }},
+    {"Ublk_Block_cgEndIf", "X", 0, H { m.structure(a, -1, Ublk_Block_cgEndIf); }},
+    {"Ublk_Block_cgBeginWhile_V", "XV", 0, H { m.structureWith<Ublk_Value>(a, +1, Ublk_Block_cgBeginWhile_V, a.V(1)); }},
+    {"Ublk_Block_cgEndWhile", "X", 0, H { m.structure(a, -1, Ublk_Block_cgEndWhile); }},
+    {"Ublk_Block_cgEndFor", "X", 0, H { m.structure(a, -1, Ublk_Block_cgEndFor); }},
+    {"Ublk_Block_cgBeginSwitch_V", "XV", 0, H { m.structureWith<Ublk_Value>(a, +1, Ublk_Block_cgBeginSwitch_V, a.V(1)); }},
+    {"Ublk_Block_cgCase_V", "XV", 0, H { m.structureWith<Ublk_Value>(a, 0, Ublk_Block_cgCase_V, a.V(1)); }},
+    {"Ublk_Block_cgCase_C", "XC", 0, H { m.structureWith<Ublk_Constant>(a, 0, Ublk_Block_cgCase_C, a.C(1)); }},
+    {"Ublk_Block_cgDefault", "X", 0, H { m.structure(a, 0, Ublk_Block_cgDefault); }},
+    {"Ublk_Block_cgEndSwitch", "X", 0, H { m.structure(a, -1, Ublk_Block_cgEndSwitch); }},
+    {"Ublk_Block_cgBeginDoWhile", "X", 0, H { m.structure(a, +1, Ublk_Block_cgBeginDoWhile); }},
+    {"Ublk_Block_cgEndDoWhile_V", "XV", 0, H { m.structureWith<Ublk_Value>(a, -1, Ublk_Block_cgEndDoWhile_V, a.V(1)); }},
+};
+
+// ---- functions and function families
+Op const kFunctionOps[] = {
+    {"Ublk_Function_ctor_c_c_T_T_sz", "ssTTn", 'F',
+     H {
+         auto v = a.array<Ublk_Type>('T', 3, 4);
+         m.newHandle(a, [&] { return Ublk_Function_ctor_c_c_T_T_sz(a.s(0), a.s(1), a.T(2), ptrOf(a, 4, v), a.count(4)); });
+     }},
+    {"Ublk_Function_fromCGFcn_F", "f", 'F',
+     H {
+         // the IR function of the facade picked
+         CG::Fcn* fcn = nullSelector(m.flags(), a.b[0]) ? nullptr : a.b[0] & 1 ? m.host().g : m.host().f;
+         m.newHandle(a, [&] { return Ublk_Function_fromCGFcn_F(fcn); });
+     }},
+    {"Ublk_Function_cgirFcn", "F", 0,
+     H {
+         Ublk_Function* fn = a.F(0);
+         CG::Fcn* fcn = nullptr;
+         m.plain(a, [&] { fcn = Ublk_Function_cgirFcn(fn); });
+         if (!fn && fcn) finding("the IR function of a null function handle is not null");
+     }},
+    {"Ublk_Function_cctor", "F", 'F', H { m.newHandle(a, [&] { return Ublk_Function_cctor(a.F(0)); }); }},
+    {"Ublk_Function_op_assign", "FF", 0,
+     H {
+         Slot& target = m.slot('F', a.b[0]);
+         Ublk_Function* t = a.F(0);
+         m.status(a, [&] { return Ublk_Function_op_assign(t, a.F(1)); });
+         if (t) target.owner = t->getCodeCtor();
+     }},
+    {"Ublk_Function_dtor", "F", 0,
+     H {
+         if (!nullSelector(m.flags(), a.b[0]))
+             m.clearSlot('F', m.slot('F', a.b[0]));
+         else
+             Ublk_Function_dtor(nullptr);
+     }},
+    {"Ublk_Function_isInTfl", "F", 0,
+     H { m.result<int>(a, [&](int* out) { return Ublk_Function_isInTfl(out, a.F(0)); }, [](int v) { checkBool(v); }); }},
+    {"Ublk_Function_op_fnCall_V_sz", "FVn", 'V',
+     H {
+         auto v = a.array<Ublk_Value>('V', 1, 2);
+         m.newHandle(a, [&] { return Ublk_Function_op_fnCall_V_sz(a.F(0), ptrOf(a, 2, v), a.count(2)); });
+     }},
+    {"Ublk_Function_setPure_b", "Fi", 0, H { m.status(a, [&] { return Ublk_Function_setPure_b(a.F(0), a.i(1)); }); }},
+    {"Ublk_Function_setStoresAddr_b", "Fi", 0, H { m.status(a, [&] { return Ublk_Function_setStoresAddr_b(a.F(0), a.i(1)); }); }},
+    {"Ublk_FunctionFamily_ctor_c", "s", 'Q', H { m.newHandle(a, [&] { return Ublk_FunctionFamily_ctor_c(a.s(0)); }); }},
+    {"Ublk_FunctionFamily_cctor", "Q", 'Q', H { m.newHandle(a, [&] { return Ublk_FunctionFamily_cctor(a.Q(0)); }); }},
+    {"Ublk_FunctionFamily_op_assign", "QQ", 0, H { m.status(a, [&] { return Ublk_FunctionFamily_op_assign(a.Q(0), a.Q(1)); }); }},
+    {"Ublk_FunctionFamily_dtor", "Q", 0,
+     H {
+         if (!nullSelector(m.flags(), a.b[0]))
+             m.clearSlot('Q', m.slot('Q', a.b[0]));
+         else
+             Ublk_FunctionFamily_dtor(nullptr);
+     }},
+};
+
+// ---- fragments: opened at an edge of f or g, closed innermost first
+Op const kFragmentOps[] = {
+    {"Ublk_create_FragmentCtor_Impl", "ofgeav", 0,
+     H {
+         Host& h = m.host();
+         KIV::CodeConstructor* outer = a.b[0] & 1 ? kOuter : nullptr;
+         CG::FixptConstructionFacade* facade = nullSelector(m.flags(), a.b[1]) ? nullptr
+                                               : a.b[1] & 1                    ? h.facadeG
+                                                                               : h.facadeF;
+         if (!facade) a.nullHandle = true;
+         KIV::CodeGenContext* context = a.b[2] % 4 == 3 ? nullptr : &h.context;
+         CG::Edge* edge = nullptr;
+         if (!nullSelector(m.flags(), a.b[3])) {
+             CG::Cfg* cfg = (facade ? facade : h.facadeF)->cfg();
+             edge = a.b[3] & 1 ? cfg->endEdge() : cfg->startEdge();
+         } else {
+             a.nullHandle = true;
+         }
+         m.openFragment(a, outer, facade, context, edge, kApiRevs[a.b[4] % 8], kVersions[a.b[5] % 8]);
+     }},
+    {"Ublk_Block_dtor", "", 0, H { (void)a; m.closeFragment(); }},
+};
+
+#undef H
+
+Group const kGroups[] = {
+    {"last error", kLastErrorOps, sizeof kLastErrorOps / sizeof(Op)},
+    {"constants", kConstantOps, sizeof kConstantOps / sizeof(Op)},
+    {"values", kValueOps, sizeof kValueOps / sizeof(Op)},
+    {"operators", kOperatorOps, sizeof kOperatorOps / sizeof(Op)},
+    {"shapes", kShapeOps, sizeof kShapeOps / sizeof(Op)},
+    {"types", kTypeOps, sizeof kTypeOps / sizeof(Op)},
+    {"block", kBlockOps, sizeof kBlockOps / sizeof(Op)},
+    {"control structures", kControlOps, sizeof kControlOps / sizeof(Op)},
+    {"functions", kFunctionOps, sizeof kFunctionOps / sizeof(Op)},
+    {"fragments", kFragmentOps, sizeof kFragmentOps / sizeof(Op)},
+};
+
+std::vector<Op const*> const& allOps() {
+    static std::vector<Op const*> const ops = [] {
+        std::vector<Op const*> v;
+        for (Group const& g : kGroups)
+            for (std::size_t i = 0; i < g.count; ++i) v.push_back(&g.ops[i]);
+        return v;
+    }();
+    return ops;
+}
+
+// Opcodes take one byte while the table fits in it, two bytes after.
+std::size_t opcodeBytes() { return allOps().size() > 256 ? 2 : 1; }
+
+// ------------------------------------------------------------------ decoding
+
+struct Insn {
+    Op const* op;
+    uint8_t b[8];
+    unsigned dest;  // destination register of a new handle
+};
+
+class Decoder {
+public:
+    Decoder(uint8_t const* data, std::size_t size) : fData(data), fSize(size), fPos(size ? 1 : 0) {}
+    Flags flags() const { return flagsOf(fSize ? fData[0] : 0); }
+    bool next(Insn& in) {
+        if (fPos >= fSize || fCount >= kMaxInsns) return false;
+        ++fCount;
+        std::vector<Op const*> const& ops = allOps();
+        std::size_t code = byte();
+        if (opcodeBytes() == 2) code |= std::size_t(byte()) << 8;
+        in.op = ops[code % ops.size()];
+        std::memset(in.b, 0, sizeof in.b);
+        for (std::size_t k = 0; in.op->sig[k]; ++k) in.b[k] = byte();
+        in.dest = 0;
+        if (in.op->result) in.dest = fNext[kindIndex(in.op->result)]++ % kRing;
+        return true;
+    }
+
+private:
+    uint8_t byte() { return fPos < fSize ? fData[fPos++] : 0; }
+    uint8_t const* fData;
+    std::size_t fSize;
+    std::size_t fPos;
+    std::size_t fCount = 0;
+    unsigned fNext[kKinds] = {};
+};
+
+std::string formatInsn(Insn const& in, Flags const& f) {
+    std::string line = in.op->name;
+    for (std::size_t k = 0; in.op->sig[k]; ++k) line += " " + formatOperand(in.op->sig[k], in.b[k], f);
+    if (in.op->result) {
+        char buf[16];
+        std::snprintf(buf, sizeof buf, "  -> %c%u", in.op->result, in.dest);
+        line += buf;
+    }
+    return line;
+}
+
+std::string formatFlags(Flags const& f) {
+    static char const* const endings[] = {"ok", "fail", "fail-silent", "ok"};
+    std::string s = "flags";
+    if (f.careless) s += " careless";
+    if (f.hostIsRoot) s += " host-root";
+    if (f.noContext) s += " no-context";
+    if (f.recursive) s += " recursive";
+    return s + " callback=" + endings[f.ending];
+}
+
+char const kMagic[] = "# ublk-fuzz program";
+
+}  // namespace
+
+// ------------------------------------------------------------------ running
+
+void setStrict(bool strict) { gStrict = strict; }
+
+void runProgram(uint8_t const* data, std::size_t size, bool trace) {
+    static bool const strictByEnvironment = std::getenv("UBLK_FUZZ_STRICT") != nullptr;
+    if (strictByEnvironment) gStrict = true;
+    Decoder decoder(data, size);
+    Flags const flags = decoder.flags();
+    gWhere = "setting up";
+    if (KIV::Ublk_CodeCtor_Impl::getActiveCodeCtor() || KIV::Ublk_CodeCtor_Impl::getRootCodeCtor() ||
+        KIV::Ublk_CodeCtor_Impl::getActiveContext())
+        finding("a process-wide pointer is set before the construction");
+    {
+        Host host;
+        FuzzHostCodeCtor cc(host.facadeF, flags.recursive);
+        Machine m(host, cc, flags, trace);
+        if (trace) std::fprintf(stderr, "%s\n", formatFlags(flags).c_str());
+        {
+            // the host's own setting around the construction
+            std::unique_ptr<KIV::ContextActivator> context;
+            std::unique_ptr<KIV::RootCodeCtorSetter> root;
+            if (!flags.noContext) context.reset(new KIV::ContextActivator(&host.context));
+            if (flags.hostIsRoot) root.reset(new KIV::RootCodeCtorSetter(&cc));
+
+            bool leftOpen = false;
+            auto callback = [&]() -> int {
+                Insn in;
+                std::size_t index = 0;
+                while (decoder.next(in)) {
+                    gWhere = std::to_string(index++) + ": " + formatInsn(in, flags);
+                    if (trace) std::fprintf(stderr, "%s\n", gWhere.c_str()), std::fflush(stderr);
+                    Args a{&m, in.op, {}, false};
+                    std::memcpy(a.b, in.b, sizeof a.b);
+                    m.setDest(in.dest);
+                    in.op->run(m, a);
+                }
+                gWhere = "end of the program";
+                m.closeAllFragments();
+                leftOpen = m.hostDepth() != 1;
+                switch (flags.ending) {
+                    case 1: Ublk_setLastError_c("the block gives up"); return 0;
+                    case 2: Ublk_setLastError_c(nullptr); return 0;
+                    default: return 1;
+                }
+            };
+            char const* expected = flags.ending == 1   ? "the block gives up"
+                                   : flags.ending == 2 ? ""
+                                   : nullptr;
+            try {
+                cc.constructFcn(host.f, callback);
+                if (expected) finding("a callback that returned 0 did not fail the construction");
+                if (leftOpen) finding("a callback that left structures open did not fail the construction");
+            } catch (std::exception const& e) {
+                if (!expected && !leftOpen)
+                    finding(std::string("a construction failed though its callback succeeded: ") + e.what());
+                if (expected && std::strcmp(e.what(), expected) != 0)
+                    finding(std::string("a failing callback's text was not carried out: ") + e.what());
+                if (!expected && std::strcmp(e.what(), "One or more control structures has not been properly "
+                                                       "terminated.") != 0)
+                    finding(std::string("structures left open failed with another text: ") + e.what());
+                if (expected && Ublk_getLastError()) finding("the last error was not cleared by a failing callback");
+            } catch (...) {
+                finding("the construction raised something that is not a standard exception");
+            }
+            gWhere = "after the construction";
+            if (cc.numControlStructures() != 0) finding("structures are left on the host code constructor");
+            if (KIV::Ublk_CodeCtor_Impl::getActiveCodeCtor() != nullptr)
+                finding("the active code constructor was not restored after the construction");
+        }
+        m.dropAll();
+    }
+    gWhere = "after the host";
+    if (KIV::Ublk_CodeCtor_Impl::getActiveCodeCtor() || KIV::Ublk_CodeCtor_Impl::getRootCodeCtor() ||
+        KIV::Ublk_CodeCtor_Impl::getActiveContext())
+        finding("a process-wide pointer is left set after the construction");
+    Ublk_setLastError_c(nullptr);
+}
+
+// ------------------------------------------------------------------ text form
+
+bool isProgramText(uint8_t const* data, std::size_t size) {
+    std::size_t n = sizeof kMagic - 1;
+    return size >= n && std::memcmp(data, kMagic, n) == 0;
+}
+
+std::string listProgram(uint8_t const* data, std::size_t size) {
+    Decoder decoder(data, size);
+    Flags const flags = decoder.flags();
+    std::string out = std::string(kMagic) + "\n" + formatFlags(flags) + "\n";
+    Insn in;
+    while (decoder.next(in)) out += formatInsn(in, flags) + "\n";
+    return out;
+}
+
+namespace {
+
+// Splits a line into words; a quoted text is one word, escapes kept.
+std::vector<std::string> words(std::string const& line) {
+    std::vector<std::string> w;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && line[i] == ' ') ++i;
+        if (i >= line.size()) break;
+        std::size_t start = i;
+        if (line[i] == '"') {
+            ++i;
+            while (i < line.size() && line[i] != '"') i += line[i] == '\\' ? 2 : 1;
+            ++i;
+        } else {
+            while (i < line.size() && line[i] != ' ') ++i;
+        }
+        w.push_back(line.substr(start, i - start));
+    }
+    return w;
+}
+
+}  // namespace
+
+bool assembleProgram(std::string const& text, std::vector<uint8_t>& out, std::string& error) {
+    std::map<std::string, std::size_t> codes;
+    std::vector<Op const*> const& ops = allOps();
+    for (std::size_t i = 0; i < ops.size(); ++i) codes.emplace(ops[i]->name, i);
+    out.assign(1, 0);
+    Flags flags;
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        std::size_t arrow = line.find("  -> ");
+        if (arrow != std::string::npos) line.erase(arrow);
+        std::vector<std::string> w = words(line);
+        if (w.empty() || w[0][0] == '#') continue;
+        if (w[0] == "flags") {
+            for (std::size_t k = 1; k < w.size(); ++k) {
+                if (w[k] == "careless") flags.careless = true;
+                else if (w[k] == "host-root") flags.hostIsRoot = true;
+                else if (w[k] == "no-context") flags.noContext = true;
+                else if (w[k] == "recursive") flags.recursive = true;
+                else if (w[k] == "callback=ok") flags.ending = 0;
+                else if (w[k] == "callback=fail") flags.ending = 1;
+                else if (w[k] == "callback=fail-silent") flags.ending = 2;
+                else {
+                    error = "line " + std::to_string(number) + ": unknown flag " + w[k];
+                    return false;
+                }
+            }
+            out[0] = byteOf(flags);
+            continue;
+        }
+        auto it = codes.find(w[0]);
+        if (it == codes.end()) {
+            error = "line " + std::to_string(number) + ": unknown entry " + w[0];
+            return false;
+        }
+        Op const* op = ops[it->second];
+        out.push_back(uint8_t(it->second & 0xff));
+        if (opcodeBytes() == 2) out.push_back(uint8_t(it->second >> 8));
+        std::size_t n = std::strlen(op->sig);
+        if (w.size() != n + 1) {
+            error = "line " + std::to_string(number) + ": " + op->name + " takes " + std::to_string(n) + " operands";
+            return false;
+        }
+        for (std::size_t k = 0; k < n; ++k) {
+            int found = -1;
+            for (int b = 0; b < 256 && found < 0; ++b)
+                if (formatOperand(op->sig[k], uint8_t(b), flags) == w[k + 1]) found = b;
+            if (found < 0) {
+                error = "line " + std::to_string(number) + ": operand " + w[k + 1] + " cannot be written";
+                return false;
+            }
+            out.push_back(uint8_t(found));
+        }
+    }
+    return true;
+}
+
+std::string describeOpcodes() {
+    std::string s;
+    for (Group const& g : kGroups)
+        for (std::size_t i = 0; i < g.count; ++i) s += std::string(g.name) + "\t" + g.ops[i].name + "\t" + g.ops[i].sig + "\n";
+    return s;
+}
+
+}  // namespace ublkfuzz

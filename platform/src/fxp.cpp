@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "platform/cg_except.hpp"
 #include "platform/cg_ir.hpp"
@@ -24,6 +25,9 @@ fxpDataTypeProp makeProp(int mode, bool isSigned, int wl) {
 }
 
 bool isFixed(fxpDataTypeProp const& p) { return p.dataTypeMode == FXP_DT_FIXED; }
+
+// -e without overflow: the smallest exponent scales as far as the largest.
+int negated(int e) { return e == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max() : -e; }
 
 double doubleOf(uint64_t bits) {
     double d;
@@ -133,7 +137,7 @@ int DataType::compactBytes() const {
 bool DataType::canRepresentZero() const {
     if (fProp.dataTypeMode != FXP_DT_FIXED || fProp.bias == 0) return true;  // a scaled double stores any fraction
     long double q = std::ldexp(-static_cast<long double>(fProp.bias) / fProp.slopeAdjustmentFactor,
-                               -fProp.fixedExponent);
+                               negated(fProp.fixedExponent));
     if (q != std::floor(q)) return false;
     long double span = std::ldexp(1.0L, fProp.wordLength);
     long double lo = fProp.isSigned ? -span / 2 : 0;
@@ -174,7 +178,7 @@ DataValue DataValue::convert(DataType const& to, CG::MathModes const& modes) con
             // the stored value keeps the fraction: no rounding, no overflow
             long double stored = std::ldexp((x - static_cast<long double>(q.bias)) /
                                                 static_cast<long double>(q.slopeAdjustmentFactor),
-                                            -q.fixedExponent);
+                                            negated(q.fixedExponent));
             return DataValue(q, bitsOf(static_cast<double>(stored)));
         }
         case FXP_DT_SINGLE: {
@@ -194,7 +198,7 @@ DataValue DataValue::convert(DataType const& to, CG::MathModes const& modes) con
     } else {
         long double scaled = std::ldexp((x - static_cast<long double>(q.bias)) /
                                             static_cast<long double>(q.slopeAdjustmentFactor),
-                                        -q.fixedExponent);
+                                        negated(q.fixedExponent));
         stored = roundToInteger(scaled, modes.rounding);
     }
     stored = fitWord(stored, q.wordLength, q.isSigned != 0, saturate);

@@ -122,6 +122,14 @@ TEST(FxpConvert, ScaledDoublesKeepTheFraction) {
     EXPECT_DOUBLE_EQ(v.toDouble(), 1.3);
 }
 
+TEST(FxpConvert, ExtremeExponentsDoNotOverflow) {
+    CG::MathModes m = modes(FXP_ROUND_NEAR, CG::OverflowMode::Saturate);
+    FXP::DataValue big = fromDouble(1.0).convert(FXP::DataType(fixed(true, 8, INT32_MIN)), m);
+    EXPECT_EQ(big.storedInteger(), 127) << "1.0 in steps of 2^INT32_MIN saturates";
+    FXP::DataValue tiny = fromDouble(1.0).convert(FXP::DataType(fixed(true, 8, INT32_MAX)), m);
+    EXPECT_EQ(tiny.storedInteger(), 0);
+}
+
 TEST(FxpDataType, ZeroIsRepresentableWhenTheBiasIsAStoredValue) {
     struct {
         fxpDataTypeProp p;

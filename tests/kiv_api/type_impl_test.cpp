@@ -1,5 +1,6 @@
 // The type handle: constructors, value semantics, queries, derivations, the
 // free functions and the C entries.
+#include "support/failure.hpp"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,20 +22,8 @@ namespace {
 using KIV::Ublk_Type_Impl;
 using testhost::HostCodeCtor;
 
-struct Failure {
-    std::string file;
-    std::string message;
-};
-
-template <class F>
-Failure failureOf(F&& f) {
-    try {
-        f();
-    } catch (CG::AssertionFailure const& e) {
-        return {e.file(), e.what()};
-    }
-    return {"", "<no failure>"};
-}
+using testhost::Failure;
+using testhost::failureOf;
 
 std::string const kSrc = "kiv_api\\type_impl";
 

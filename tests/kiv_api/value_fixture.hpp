@@ -3,6 +3,7 @@
 // constant and value suites build on.
 #pragma once
 
+#include "support/failure.hpp"
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -21,20 +22,8 @@ using KIV::Ublk_Constant_Impl;
 using KIV::Ublk_Type_Impl;
 using KIV::Ublk_Value_Impl;
 
-struct Failure {
-    std::string file;
-    std::string message;
-};
-
-template <class F>
-Failure failureOf(F&& f) {
-    try {
-        f();
-    } catch (CG::AssertionFailure const& e) {
-        return {e.file(), e.what()};
-    }
-    return {"", "<no failure>"};
-}
+using testhost::Failure;
+using testhost::failureOf;
 
 class ValueFixture : public testhost::HostTest {
 protected:

@@ -1,5 +1,6 @@
 // Helpers over IR types: layers, rebuilding, scopes, sizes, bit counts,
 // boolean-based types and the removal of renamed types.
+#include "support/failure.hpp"
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -16,20 +17,8 @@ namespace {
 using CG::Size64;
 using CG::Type;
 
-struct Failure {
-    std::string file;
-    std::string message;
-};
-
-template <class F>
-Failure failureOf(F&& f) {
-    try {
-        f();
-    } catch (CG::AssertionFailure const& e) {
-        return {e.file(), e.what()};
-    }
-    return {"", "<no failure>"};
-}
+using testhost::Failure;
+using testhost::failureOf;
 
 class TypeHelpers : public ::testing::Test {
 protected:

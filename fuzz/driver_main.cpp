@@ -5,7 +5,6 @@
 //   ublk_fuzz_driver --print FILE       print a program as the calls it makes
 //   ublk_fuzz_driver --assemble IN OUT  write the bytes of a text program
 //   ublk_fuzz_driver --opcodes          list the opcode table by group
-// --strict before any of these stops stepping around known faults.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -55,11 +54,6 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 2 && std::strcmp(argv[1], "--strict") == 0) {
-        ublkfuzz::setStrict(true);
-        --argc;
-        ++argv;
-    }
     if (argc < 2) return usage();
     std::string mode = argv[1];
     std::vector<uint8_t> program;

@@ -346,25 +346,6 @@ KIV::CodeConstructor* const kOuter = reinterpret_cast<KIV::CodeConstructor*>(&gO
 
 char const kSentinel[] = "fuzz: last error before the call";
 
-// Faults found in parts of the library this harness does not own are
-// reported to their owners and, until fixed, stepped around so that the
-// fuzzing goes on past them.  Strict runs step around nothing; the
-// reproducers in fuzz/known_faults/ fail there.
-bool gStrict = false;
-
-char const kSwitchWithoutCase[] =
-    "You have attempted to add a statement to a 'switch' block without first creating at least one case within "
-    "the switch.";
-
-// Whether a matrix type has 2^32 elements or more (a literal of it would
-// pass the element-count check on the count's low 32 bits).
-bool hasHugeWidth(Ublk_Type const* t) {
-    CG::MatrixType* m = t ? CG::MatrixType::cast(t->cgirType()) : nullptr;
-    if (!m) return false;
-    CG::Size64 n = m->numElements();
-    return n.isKnown() && n.raw() > int64_t(UINT32_MAX);
-}
-
 // ------------------------------------------------------------------ machine
 
 class Machine;
@@ -698,10 +679,6 @@ public:
     template <class H>
     void structureWith(Args& a, int delta, int (*entry)(Ublk_CodeCtor*, H const*), H const* h) {
         Ublk_CodeCtor* cc = a.X(0);
-        // known fault: a condition of another code constructor is taken and
-        // kept, and used when the block ends, maybe after its code
-        // constructor is gone
-        if (!gStrict && cc && h && kindOfHandle(h) == 'V' && ownerOf('V', const_cast<H*>(h)) != cc) return;
         std::size_t* depth = cc ? depthOf(cc) : nullptr;
         applyStructure(a, depth, delta, [&] { return entry(cc, h); });
     }
@@ -714,15 +691,6 @@ public:
             s = call();
             if (s == 1 && depth) *depth = before + std::size_t(delta);
         });
-        if (!gStrict && s == 0 && depth && delta < 0 && before > 1) {
-            // known fault: an end call whose region the switch around it
-            // refuses (no case yet) fails after popping its structure
-            KIV::Ublk_CodeCtor_Impl* cc = a.op->sig[0] == 'X' ? resolveCc(a.b[0]) : nullptr;
-            char const* e = returned ? Ublk_getLastError() : fPassedThrough.c_str();
-            if (cc && cc->numControlStructures() == before - 1 && e &&
-                std::strncmp(e, kSwitchWithoutCase, sizeof kSwitchWithoutCase - 1) == 0)
-                *depth = before - 1;
-        }
         checkModel();
         if (!returned) return;
         if (s == 1)
@@ -911,9 +879,6 @@ Op const kValueOps[] = {
     {"Ublk_Value_ctor_T_C_sz_c", "TCns", 'V',
      H {
          auto v = a.array<Ublk_Constant>('C', 1, 2);
-         // known fault: a type of 2^32 elements or more passes the count
-         // check on its low 32 bits and the literal allocates them all
-         if (!gStrict && hasHugeWidth(static_cast<Ublk_Type*>(m.resolve('T', a.b[0])))) return;
          m.newHandle(a, [&] { return Ublk_Value_ctor_T_C_sz_c(a.T(0), ptrOf(a, 2, v), a.count(2), a.s(3)); });
      }},
     {"Ublk_Value_ctor_c_c", "ss", 'V', H { m.newHandle(a, [&] { return Ublk_Value_ctor_c_c(a.s(0), a.s(1)); }); }},
@@ -1065,8 +1030,6 @@ Op const kTypeOps[] = {
     {"Ublk_Type_ctor_fxpDT", "ziiiidd", 'T',
      H {
          fxpDataTypeProp p{a.i(1), a.i(2), a.i(3), a.i(4), a.d(5), a.d(6)};
-         // known fault: converting into a type of exponent INT32_MIN negates it
-         if (!gStrict && p.fixedExponent == INT32_MIN) p.fixedExponent = INT32_MIN + 1;
          bool none = formatOperand('z', a.b[0], m.flags()) == "nullptr";
          m.newHandle(a, [&] { return Ublk_Type_ctor_fxpDT(none ? nullptr : &p); });
      }},
@@ -1416,11 +1379,7 @@ char const kMagic[] = "# ublk-fuzz program";
 
 // ------------------------------------------------------------------ running
 
-void setStrict(bool strict) { gStrict = strict; }
-
 void runProgram(uint8_t const* data, std::size_t size, bool trace) {
-    static bool const strictByEnvironment = std::getenv("UBLK_FUZZ_STRICT") != nullptr;
-    if (strictByEnvironment) gStrict = true;
     Decoder decoder(data, size);
     Flags const flags = decoder.flags();
     gWhere = "setting up";

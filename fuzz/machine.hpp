@@ -21,10 +21,6 @@ namespace ublkfuzz {
 // written to stderr before it is made.
 void runProgram(uint8_t const* data, std::size_t size, bool trace);
 
-// Strict runs do not step around the known faults of other parts of the
-// library (see fuzz/known_faults/).
-void setStrict(bool strict);
-
 // The text form of a program.
 std::string listProgram(uint8_t const* data, std::size_t size);
 

@@ -6,6 +6,7 @@
 
 #include "host/host_types.h"
 #include "kiv/kiv_export.hpp"
+#include "platform/cg_sizes.hpp"
 #include "ublk/ublk.h"  // KIV::EnumConstant
 
 namespace CG {
@@ -59,6 +60,9 @@ public:
     bool isStructure() const;
     unsigned ndims() const;
     unsigned staticWidth() const;
+    // The element count in full (staticWidth is its low 32 bits, as the C
+    // interface reads it); unknown for a shape with symbolic dimensions.
+    CG::Size64 staticNumElements() const;
     // The shape as the host's record; the dims array lives in the recorded
     // facade's pool and is never freed by callers.
     DimsInfo_tag staticDimsInfo() const;

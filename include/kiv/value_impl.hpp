@@ -83,6 +83,9 @@ public:
     CG::Var* var() const;
     Ublk_Type_Impl type() const;
     Ublk_CodeCtor_Impl* getCodeCtor() const { return rep().codeCtor; }
+    // This value, or one of codeCtor holding its expression: for values a
+    // code constructor makes for itself while another one is active.
+    Ublk_Value_Impl boundTo(Ublk_CodeCtor_Impl* codeCtor) const;
     CG::FixptConstructionFacade* facade() const { return rep().codeCtor->facade(); }
     CodeConstructor* getOuterCodeCtor() const { return rep().codeCtor->getOuter(); }
 

@@ -82,9 +82,13 @@ void Ublk_CodeCtor_Impl::pushControlStructure(boost::shared_ptr<ControlStructure
     fState->stack.push_back(s);
 }
 
+// The structure below is asked first: a block it refuses stays open and
+// whole, so a failed end changes nothing.
 void Ublk_CodeCtor_Impl::mergeActiveControlStructure() {
+    auto& stack = fState->stack;
+    if (stack.size() > 1) stack[stack.size() - 2]->checkAcceptsRegion();
     CG::Region* r = activeControlStructure().getRegion();
-    fState->stack.pop_back();
+    stack.pop_back();
     if (r) activeControlStructure().appendRegion(r);
 }
 
@@ -108,20 +112,20 @@ void Ublk_CodeCtor_Impl::cgBeginFor(Ublk_Reference_Impl const& var, Ublk_Value_I
 }
 void Ublk_CodeCtor_Impl::cgBeginFor(Ublk_Reference_Impl const& var, Ublk_Value_Impl const& start,
                                     Ublk_Value_Impl const& end) {
-    cgBeginFor(var, start, Ublk_Value_Impl(var.type(), 1, nullptr), end);
+    cgBeginFor(var, start, Ublk_Value_Impl(var.type(), 1, nullptr).boundTo(this), end);
 }
 void Ublk_CodeCtor_Impl::cgBeginFor(Ublk_Reference_Impl const& var, Ublk_Constant_Impl const& start,
                                     Ublk_Constant_Impl const& end) {
     Ublk_Type_Impl t = var.type();
-    cgBeginFor(var, Ublk_Value_Impl(t, start, nullptr), Ublk_Value_Impl(t, end, nullptr));
+    cgBeginFor(var, Ublk_Value_Impl(t, start, nullptr).boundTo(this), Ublk_Value_Impl(t, end, nullptr).boundTo(this));
 }
 void Ublk_CodeCtor_Impl::cgBeginFor(Ublk_Reference_Impl const& var, Ublk_Constant_Impl const& start,
                                     Ublk_Value_Impl const& end) {
-    cgBeginFor(var, Ublk_Value_Impl(var.type(), start, nullptr), end);
+    cgBeginFor(var, Ublk_Value_Impl(var.type(), start, nullptr).boundTo(this), end);
 }
 void Ublk_CodeCtor_Impl::cgBeginFor(Ublk_Reference_Impl const& var, Ublk_Value_Impl const& start,
                                     Ublk_Constant_Impl const& end) {
-    cgBeginFor(var, start, Ublk_Value_Impl(var.type(), end, nullptr));
+    cgBeginFor(var, start, Ublk_Value_Impl(var.type(), end, nullptr).boundTo(this));
 }
 void Ublk_CodeCtor_Impl::cgEndFor() { activeControlStructure().onEndFor(); }
 

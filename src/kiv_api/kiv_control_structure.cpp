@@ -18,6 +18,14 @@ bool isSwitchable(Ublk_Type_Impl const& t) {
     return CG::IntegerType::isa(e) || CG::EnumType::isa(e) || CG::BoolType::isa(e) || CG::CharType::isa(e);
 }
 
+// A structure keeps the values it is given until its block ends; one of
+// another code constructor would be cloned through that constructor, which
+// may be gone by then, into a function that is not this one.
+Ublk_Value_Impl const& own(Ublk_CodeCtor_Impl* codeCtor, Ublk_Value_Impl const& v) {
+    if (v.getCodeCtor() != codeCtor) fail(__LINE__, "A block operation cannot use a value of another code constructor.");
+    return v;
+}
+
 // The context's handler of if-region tags, made and registered on first
 // use; null when the facade has no context.
 CG::TagHandlerForBrenvik* ifTagHandler(CG::FixptConstructionFacade* f) {
@@ -80,6 +88,8 @@ void ControlStructure::onEndTask(bool special) {
     fail(__LINE__,
          "A cgEndCodeForSampleHit statement cannot be used here.  Control flow is not currently in a task block.");
 }
+
+void ControlStructure::checkAcceptsRegion() {}
 
 // ---------------------------------------------------------------- root
 
@@ -148,7 +158,7 @@ CG::Region* BasicBlockControlStructure::getRegion() {
 
 IfControlStructure::IfControlStructure(Ublk_CodeCtor_Impl* codeCtor, Ublk_Value_Impl const& condition)
     : fCodeCtor(codeCtor), fElseBody(codeCtor), fActiveBody(nullptr) {
-    addBranch(condition);
+    addBranch(own(codeCtor, condition));
 }
 
 IfControlStructure::~IfControlStructure() = default;
@@ -163,7 +173,7 @@ void IfControlStructure::appendRegion(CG::Region* r) { fActiveBody->appendRegion
 
 void IfControlStructure::onElseIf(Ublk_Value_Impl const& condition) {
     if (fActiveBody == &fElseBody) fail(__LINE__, "fActiveBody != &fElseBody");
-    addBranch(condition);
+    addBranch(own(fCodeCtor, condition));
 }
 
 void IfControlStructure::onElse() {
@@ -201,7 +211,7 @@ CG::Region* IfControlStructure::getRegion() {
 // ---------------------------------------------------------------- while
 
 WhileControlStructure::WhileControlStructure(Ublk_CodeCtor_Impl* codeCtor, Ublk_Value_Impl const& condition)
-    : fCodeCtor(codeCtor), fCondition(condition), fBody(codeCtor) {
+    : fCodeCtor(codeCtor), fCondition(own(codeCtor, condition)), fBody(codeCtor) {
     if (!fCondition.type().isScalar()) fail(__LINE__, "The condition of a 'while' loop must be scalar.");
 }
 
@@ -244,7 +254,14 @@ private:
 ForControlStructure::ForControlStructure(Ublk_CodeCtor_Impl* codeCtor, Ublk_Reference_Impl const& var,
                                          Ublk_Value_Impl const& start, Ublk_Value_Impl const& step,
                                          Ublk_Value_Impl const& end)
-    : fCodeCtor(codeCtor), fVar(var), fStart(start), fStep(step), fEnd(end), fBody(codeCtor) {
+    : fCodeCtor(codeCtor),
+      fVar(var),
+      fStart(own(codeCtor, start)),
+      fStep(own(codeCtor, step)),
+      fEnd(own(codeCtor, end)),
+      fBody(codeCtor) {
+    if (fVar.getCodeCtor() != codeCtor)
+        fail(__LINE__, "A block operation cannot use a reference of another code constructor.");
     if (!fVar.type().isScalar() || !fStart.type().isScalar() || !fStep.type().isScalar() || !fEnd.type().isScalar())
         fail(__LINE__, "The arguments of cgBeginFor() must be scalar.");
     fVar = fStart;
@@ -271,7 +288,7 @@ CG::Region* ForControlStructure::getRegion() {
 // ---------------------------------------------------------------- switch
 
 SwitchControlStructure::SwitchControlStructure(Ublk_CodeCtor_Impl* codeCtor, Ublk_Value_Impl const& condition)
-    : fCodeCtor(codeCtor), fCondition(condition), fDefaultBody(codeCtor), fInDefault(false) {
+    : fCodeCtor(codeCtor), fCondition(own(codeCtor, condition)), fDefaultBody(codeCtor), fInDefault(false) {
     if (!isSwitchable(fCondition.type())) fail(__LINE__, "The switch condition must have an integer or enum type.");
 }
 
@@ -286,18 +303,20 @@ BasicBlockControlStructure& SwitchControlStructure::target() {
     return fCases.back().body;
 }
 
+void SwitchControlStructure::checkAcceptsRegion() { target(); }
+
 void SwitchControlStructure::appendStmt(CG::SeseStmt* s) { target().appendStmt(s); }
 void SwitchControlStructure::appendRegion(CG::Region* r) { target().appendRegion(r); }
 
 void SwitchControlStructure::onCase(Ublk_Value_Impl const& label) {
     if (!isSwitchable(label.type())) fail(__LINE__, "The case label must have an integer or enum type.");
     fInDefault = false;
-    fCases.emplace_back(label, fCodeCtor);
+    fCases.emplace_back(own(fCodeCtor, label), fCodeCtor);
 }
 
 // A constant label takes the condition's element type.
 void SwitchControlStructure::onCase(Ublk_Constant_Impl const& label) {
-    onCase(Ublk_Value_Impl(fCondition.type().elementType(), label, nullptr));
+    onCase(Ublk_Value_Impl(fCondition.type().elementType(), label, nullptr).boundTo(fCodeCtor));
 }
 
 void SwitchControlStructure::onDefault() { fInDefault = true; }

@@ -146,7 +146,8 @@ Ublk_Value_Impl Ublk_Reference_Impl::operator--(int) const {
 void Ublk_Reference_Impl::setDynamicSize(Ublk_Value_Impl const& newSize) const {
     Ublk_Type_Impl const myType = type();
     if (!myType.isDynamicMatrix()) fail(__LINE__, "myType.isDynamicMatrix()");
-    if (myType.ndims() != newSize.type().staticWidth())
+    CG::Size64 const n = newSize.type().staticNumElements();
+    if (!n.isKnown() || n.raw() != static_cast<int64_t>(myType.ndims()))
         fail(__LINE__, "myType.ndims() == newSize.type().staticWidth()");
     CG::Expr* address = fAddress.getExpr();
     Ublk_Reference_Impl const sizes(facade()->nodeFactory().matrixDimsRefExpr(address, nullptr), fCodeCtor);

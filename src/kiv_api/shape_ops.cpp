@@ -57,7 +57,8 @@ Ublk_Value_Impl ones(Ublk_Type_Impl const& e, unsigned n) {
 Ublk_Value_Impl adaptDimensions(Ublk_Value_Impl const& x, Ublk_Type_Impl const& t) {
     Ublk_Type_Impl const s = x.type();
     if (s == t || !s.isMatrix() || !t.isMatrix() || t.isUnsizedMatrix()) return x;
-    if (!s.isDynamicMatrix() && !t.isDynamicMatrix() && s.staticWidth() == t.staticWidth())
+    if (!s.isDynamicMatrix() && !t.isDynamicMatrix() && s.staticNumElements().isKnown() &&
+        s.staticNumElements() == t.staticNumElements())
         return reshape(t, t.staticSize(), x);
 
     CG::MatrixType const* src = CG::MatrixType::cast(s.getType());

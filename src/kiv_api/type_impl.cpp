@@ -159,10 +159,12 @@ bool Ublk_Type_Impl::isPointer() const { return CG::PointerType::isa(fType); }
 bool Ublk_Type_Impl::isStructure() const { return CG::StructType::isa(fType); }
 unsigned Ublk_Type_Impl::ndims() const { return isMatrix() ? cg_type_matrix_ndims(fType) : 0; }
 
-unsigned Ublk_Type_Impl::staticWidth() const {
-    if (CG::DynamicMatrixType* d = CG::DynamicMatrixType::cast(fType)) return low32(d->maxNumberOfElements());
-    if (CG::MatrixType* m = CG::MatrixType::cast(fType)) return low32(m->numElements());
-    return 1;
+unsigned Ublk_Type_Impl::staticWidth() const { return low32(staticNumElements()); }
+
+CG::Size64 Ublk_Type_Impl::staticNumElements() const {
+    if (CG::DynamicMatrixType* d = CG::DynamicMatrixType::cast(fType)) return d->maxNumberOfElements();
+    if (CG::MatrixType* m = CG::MatrixType::cast(fType)) return m->numElements();
+    return CG::Size64(int64_t(1));
 }
 
 DimsInfo_tag Ublk_Type_Impl::staticDimsInfo() const {

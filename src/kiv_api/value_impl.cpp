@@ -96,6 +96,11 @@ Ublk_Value_Impl::Ublk_Value_Impl(Ublk_CodeCtor_Impl* codeCtor, CG::Expr* e) {
 Ublk_Value_Impl::Ublk_Value_Impl(Ublk_Reference_Impl const& reference)
     : Ublk_Value_Impl(reference.getCodeCtor(), reference.derefE()) {}
 
+Ublk_Value_Impl Ublk_Value_Impl::boundTo(Ublk_CodeCtor_Impl* codeCtor) const {
+    if (getCodeCtor() == codeCtor) return *this;
+    return Ublk_Value_Impl(codeCtor, getExpr());
+}
+
 Ublk_Value_Impl::SharedRepresentation& Ublk_Value_Impl::rep() const {
     if (!fRep) fail(__LINE__, "The value has been released.");
     return *fRep;
@@ -177,7 +182,9 @@ Ublk_Value_Impl Ublk_Value_Impl::matrixConstant(Ublk_Type_Impl const& type, Ublk
     if (count > 0 && !constants) fail(__LINE__, "constants != 0");
     Ublk_Type_Impl s = literalScalarType(type);
     Ublk_Type_Impl m = type.isMatrix() ? type.withElementTypeOf(s) : vectorOf(s, count, FIXED_DIMS_MODE);
-    if (m.staticWidth() != count) fail(__LINE__, "realMatrixType.staticWidth() == numElements");
+    // the full count: a type of 2^32 elements must not pass as 0
+    CG::Size64 const width = m.staticNumElements();
+    if (!width.isKnown() || width.raw() != static_cast<int64_t>(count)) fail(__LINE__, "realMatrixType.staticWidth() == numElements");
     // a dynamic matrix of that many elements at most has no fixed layout
     CG::StaticMatrixType* sm = CG::StaticMatrixType::cast(m.getType());
     if (!sm) fail(__LINE__, "A matrix literal needs a static matrix type.");

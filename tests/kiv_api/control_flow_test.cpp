@@ -558,12 +558,6 @@ TEST_F(ControlFlow, MisusesAreRefusedAndLeaveTheActiveStructure) {
         b.cc.cgBeginSwitch(b.u2());
         expectFailure(failureOf([&] { b.stmt("early"); }), kSwitchWithoutCase);
         expectFailure(failureOf([&] { b.cc.appendRegion(b.cc.noopR()); }), kSwitchWithoutCase);
-        // a block opened before any case is refused when its region arrives:
-        // the block is gone, the switch is active again
-        b.cc.cgBeginIf(b.u1());
-        expectFailure(failureOf([&] { b.cc.cgEndIf(); }), kSwitchWithoutCase);
-        expectFailure(failureOf([&] { b.cc.cgEndWhile(); }), endWhile);
-        expectFailure(failureOf([&] { b.cc.cgEndIf(); }), endIf);
         expectFailure(failureOf([&] { b.cc.cgCase(b.u1()); }), "The case label must have an integer or enum type.");
         expectFailure(failureOf([&] { b.cc.cgCase(b.local("x", b.type(CG::CG_SINGLE))); }),
                       "The case label must have an integer or enum type.");
@@ -586,6 +580,28 @@ TEST_F(ControlFlow, MisusesAreRefusedAndLeaveTheActiveStructure) {
     }),
               "  if (u2) {\n    // then\n  } else {\n    // else\n  }\n  while (u1) {\n    // loop\n  }\n"
               "  switch (u2) {\n  case 2:\n    // two\n    break;\n  }\n");
+}
+
+// A block opened in a switch before any case cannot end there; the refused
+// end changes nothing: the block stays open with its statements, and the
+// construction fails as one that leaves a structure open.
+TEST_F(ControlFlow, ARefusedEndKeepsItsBlockOpen) {
+    Block b;
+    std::size_t depth = 0;
+    Failure const f = failureOf([&] {
+        b.build([&] {
+            b.cc.cgBeginSwitch(b.u2());
+            depth = b.cc.numControlStructures();
+            b.cc.cgBeginIf(b.u2());
+            b.stmt("kept");
+            expectFailure(failureOf([&] { b.cc.cgEndIf(); }), kSwitchWithoutCase);
+            EXPECT_EQ(b.cc.numControlStructures(), depth + 1);
+            b.cc.cgElse();  // the if is still the active structure
+            b.stmt("else");
+        });
+    });
+    expectFailure(f, "One or more control structures has not been properly terminated.", kCodeCtorSrc);
+    EXPECT_EQ(depth, 2u);
 }
 
 // ---------------------------------------------------------------- C entries

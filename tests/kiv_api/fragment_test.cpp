@@ -6,6 +6,7 @@
 #include "kiv/fragmentconstructor_impl.hpp"
 #include "kiv/kiv_control_structure.hpp"
 #include "platform/cg_except.hpp"
+#include "support/failure.hpp"
 #include "support/test_host.hpp"
 #include "ublk/ublk.h"
 
@@ -13,6 +14,7 @@ namespace {
 
 using KIV::Ublk_CodeCtor_Impl;
 using testhost::HostTest;
+using testhost::failureOf;
 
 class FragmentTest : public HostTest {
 protected:
@@ -129,6 +131,38 @@ TEST_F(FragmentTest, OpenStructuresAreDiscarded) {
         frag.comment("dropped");
     }
     EXPECT_EQ(host.print(), "function f(double u1, int32 u2) -> (double y1)\n{\n  // kept\n}\n");
+}
+
+// Structures keep their conditions until their blocks end; a value of
+// another code constructor is refused when given, so that nothing is cloned
+// later through a constructor that may be gone.
+TEST_F(FragmentTest, BlockOperationsRefuseValuesOfAnotherCodeConstructor) {
+    using KIV::Ublk_Value_Impl;
+    KIV::Ublk_FragmentCtor_Impl outer(nullptr, &f, &host.context(), end(), 1, 2);
+    KIV::Ublk_Type_Impl const boolean(8), int32(6);
+    Ublk_Value_Impl const outerTrue(boolean, true, nullptr);
+    Ublk_Value_Impl const outerOne(int32, 1, nullptr);
+    KIV::Ublk_Reference_Impl const outerI = outer.createLocal(int32, "j");
+    {
+        KIV::Ublk_FragmentCtor_Impl inner(nullptr, &f, &host.context(), end(), 1, 2);
+        KIV::Ublk_Reference_Impl const innerI = inner.createLocal(int32, "i");
+        std::string const refused = "A block operation cannot use a value of another code constructor.";
+        EXPECT_EQ(failureOf([&] { inner.cgBeginIf(outerTrue); }).message, refused);
+        EXPECT_EQ(failureOf([&] { inner.cgBeginWhile(outerTrue); }).message, refused);
+        EXPECT_EQ(failureOf([&] { inner.cgBeginSwitch(outerOne); }).message, refused);
+        EXPECT_EQ(failureOf([&] { inner.cgBeginFor(innerI, outerOne, outerOne); }).message, refused);
+        EXPECT_EQ(failureOf([&] { inner.cgBeginFor(outerI, Ublk_Value_Impl(int32, 0, nullptr), Ublk_Value_Impl(int32, 2, nullptr)); }).message,
+                  "A block operation cannot use a reference of another code constructor.");
+        inner.cgBeginIf(Ublk_Value_Impl(boolean, true, nullptr));
+        EXPECT_EQ(failureOf([&] { inner.cgElseIf(outerTrue); }).message, refused);
+        inner.cgEndIf();
+        EXPECT_EQ(inner.numControlStructures(), 1u);
+        // the outer one, while the inner one is active, makes its own labels
+        outer.cgBeginSwitch(outerOne);
+        outer.cgCase(KIV::Ublk_Constant_Impl(3));
+        outer.cgEndSwitch();
+        EXPECT_EQ(outer.numControlStructures(), 1u);
+    }
 }
 
 }  // namespace

@@ -316,6 +316,9 @@ TEST_F(Values, MatrixLiterals) {
     } const refused[] = {
         {"4 for 2-by-3", [&] { Ublk_Value_Impl(matrix(dbl(), 2, 3), p, 4, nullptr); },
          "realMatrixType.staticWidth() == numElements"},
+        // 2^32 elements: the count's low 32 bits alone would pass for none
+        {"none for 65536-by-65536", [&] { Ublk_Value_Impl(matrix(dbl(), 65536, 65536), p, 0, nullptr); },
+         "realMatrixType.staticWidth() == numElements"},
         {"structure elements", [&] { Ublk_Value_Impl(structure(), p, 1, nullptr); },
          "Constructing a Value of this type is not supported."},
         {"pointer elements", [&] { Ublk_Value_Impl(KIV::pointerTo(dbl()), p, 1, nullptr); },

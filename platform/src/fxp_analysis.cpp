@@ -239,6 +239,9 @@ char const* fxpSelectSumBlockIntermediateDataType(fxpClientProp* client, fxpData
     *outFlag = false;
     if (wordLength == 0) {
         wordLength = hw.largestWordLength();
+        // bits > wordLength here; an exponent this close to the int range's
+        // end cannot be moved further
+        if (exponent > INT32_MAX - (bits - wordLength)) return fail("the intermediate exponent leaves the int range");
         exponent += bits - wordLength;
         *outFlag = true;
     }

@@ -178,7 +178,7 @@ void fxpDataTypeNameCreate(char* buf, std::size_t size, fxpBlockProperties const
             name = (dt->isSigned ? "sfix" : "ufix") + std::to_string(wl);
             char part[64];
             if (dt->fixedExponent < 0) {
-                std::snprintf(part, sizeof part, "_En%d", -dt->fixedExponent);
+                std::snprintf(part, sizeof part, "_En%lld", -static_cast<long long>(dt->fixedExponent));
                 name += part;
             } else if (dt->fixedExponent > 0) {
                 std::snprintf(part, sizeof part, "_E%d", dt->fixedExponent);

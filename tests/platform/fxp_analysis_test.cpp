@@ -185,6 +185,8 @@ TEST_F(SumSelection, InputsItCannotServe) {
         {{fix(true, 8, 0, 1.0, inf)}, {0}, fix(true, 32), choices, "input 1: bias that is not finite"},
         {{fix(true, 8)}, {0}, fix(true, 200), choices, "intermediate type with word length outside 1 to 128"},
         {{fix(true, 8, -181), fix(true, 8)}, {0, 0}, fix(true, 32), choices, "the inputs' scalings lie too far apart"},
+        {{fix(true, 128, INT32_MAX), fix(true, 128, INT32_MAX)}, {0, 0}, fix(true, 32), choices,
+         "the intermediate exponent leaves the int range"},
         {{fix(true, 8)}, {0}, fix(true, 32), {7, 1, 0}, "rounding mode outside 0 to 6"},
         {{fix(true, 8)}, {0}, fix(true, 32), {3, 2, 0}, "overflow mode other than 0 and 1"},
         {{fix(true, 8)}, {0}, fix(true, 32), {3, 1, 1}, "reserved choice not 0"},

@@ -210,6 +210,7 @@ TEST(FxpDataTypeName, Table) {
         {prop(FXP_DT_FIXED, true, 32), "int32"},
         {prop(FXP_DT_FIXED, false, 64), "uint64"},
         {prop(FXP_DT_FIXED, true, 16, -3), "sfix16_En3"},
+        {prop(FXP_DT_FIXED, true, 16, INT32_MIN), "sfix16_En2147483648"},
         {prop(FXP_DT_FIXED, false, 8, 2), "ufix8_E2"},
         {prop(FXP_DT_FIXED, true, 12), "sfix12"},  // no integer type of 12 bits
         {prop(FXP_DT_FIXED, false, 1), "ufix1"},

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <limits>
 #include <malloc.h>
 #include <sys/resource.h>
 
@@ -34,8 +35,9 @@ inline double peakRssBytes() {
 // the same size reuses pages already touched rather than faulting them in
 // again.  Every program of the comparison calls it the same way.
 inline void keepFreedMemory() {
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+    // the largest threshold the allocator takes (32 MiB on 64-bit hosts)
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
 }
 
 // Runs one untimed build, then times each build of the loop by hand.

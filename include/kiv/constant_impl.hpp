@@ -3,6 +3,7 @@
 // written in, and is converted only when it meets a type.
 #pragma once
 
+#include "kiv/handle_cache.hpp"
 #include "kiv/kiv_export.hpp"
 #include "platform/fxp.hpp"
 
@@ -11,6 +12,9 @@ namespace KIV {
 class Ublk_Type_Impl;
 
 class KIV_API Ublk_Constant_Impl {
+public:
+    KIV_CACHED_ALLOCATION(Ublk_Constant_Impl)
+
 public:
     // One constructor per literal type; each reads the argument's own bytes
     // in the compact layout of its data type.  The constructors are explicit

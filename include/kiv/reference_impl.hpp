@@ -9,6 +9,7 @@
 // they change the code being built, not the reference.
 #pragma once
 
+#include "kiv/handle_cache.hpp"
 #include "kiv/value_impl.hpp"
 
 namespace KIV {
@@ -16,6 +17,9 @@ namespace KIV {
 class Ublk_FieldAccessProxy_Impl;
 
 class KIV_API Ublk_Reference_Impl {
+public:
+    KIV_CACHED_ALLOCATION(Ublk_Reference_Impl)
+
 public:
     // The address value is made for codeCtor, whichever code constructor is
     // active, so that a host may hand out references outside a
@@ -95,7 +99,14 @@ private:
     friend class Ublk_Value_Impl;
     // A new expression that reads the location.
     CG::Expr* derefE() const;
+    // A value checked and converted for this place; nothing is appended.
+    Ublk_Value_Impl converted(Ublk_Value_Impl const& newValue) const;
+    // Appends the assignment of a converted value.
+    void write(Ublk_Value_Impl const& convertedValue) const;
     void assign(Ublk_Value_Impl const& newValue) const;
+    // x++ and x--: the contents copied into a new local "prev", then
+    // stepped, then read from prev.
+    Ublk_Value_Impl postStep(Ublk_Value_Impl const& stepped) const;
 
     Ublk_CodeCtor_Impl* fCodeCtor;
     Ublk_Value_Impl fAddress;

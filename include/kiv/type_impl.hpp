@@ -5,6 +5,7 @@
 #pragma once
 
 #include "host/host_types.h"
+#include "kiv/handle_cache.hpp"
 #include "kiv/kiv_export.hpp"
 #include "platform/cg_sizes.hpp"
 #include "ublk/ublk.h"  // KIV::EnumConstant
@@ -20,6 +21,9 @@ class Ublk_CodeCtor_Impl;
 class Ublk_Value_Impl;
 
 class KIV_API Ublk_Type_Impl {
+public:
+    KIV_CACHED_ALLOCATION(Ublk_Type_Impl)
+
 public:
     // Each of these records the active code constructor, which must exist.
     // The IR type of a host data-type id, from the active code-generation

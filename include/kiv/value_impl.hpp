@@ -7,6 +7,7 @@
 #include <boost/shared_ptr.hpp>
 #include <vector>
 
+#include "kiv/handle_cache.hpp"
 #include "kiv/codeconstructor_impl.hpp"
 #include "kiv/constant_impl.hpp"
 #include "kiv/operators.hpp"
@@ -18,6 +19,9 @@ class Ublk_Reference_Impl;
 class Ublk_FieldAccessProxy_Impl;
 
 class KIV_API Ublk_Value_Impl {
+public:
+    KIV_CACHED_ALLOCATION(Ublk_Value_Impl)
+
 public:
     struct SharedRepresentation {
         Ublk_CodeCtor_Impl* codeCtor;

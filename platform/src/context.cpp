@@ -1,5 +1,6 @@
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/cg_except.hpp"
 #include "platform/cg_facade.hpp"
@@ -8,23 +9,67 @@
 
 namespace {
 
-struct ScopeKey {
-    CG::Scope const* scope;
-    CG::String const* name;
-    bool operator==(ScopeKey const& o) const { return scope == o.scope && name == o.name; }
-};
-struct ScopeKeyHash {
-    std::size_t operator()(ScopeKey const& k) const {
-        return std::hash<void const*>()(k.scope) * 31u ^ std::hash<void const*>()(k.name);
+// FNV-1a: cheap, and good enough for names and short keys.
+std::size_t hashText(char const* t, std::size_t n) {
+    uint64_t h = 1469598103934665603ull;
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(t[i])) * 1099511628211ull;
+    return static_cast<std::size_t>(h);
+}
+
+std::size_t hashPointer(void const* p) {
+    uint64_t h = reinterpret_cast<uintptr_t>(p);
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    return static_cast<std::size_t>(h);
+}
+
+// The interned strings: open addressing, the table twice the count at
+// least; each slot keeps the hash, so that a probe reads no string.
+class StringTable {
+public:
+    StringTable() : fSlots(1024) {}
+    CG::String** find(char const* text, std::size_t n, std::size_t h) {
+        std::size_t const mask = fSlots.size() - 1;
+        for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+            Slot& s = fSlots[i];
+            if (!s.string) {
+                s.hash = h;
+                return &s.string;
+            }
+            if (s.hash == h && s.string->length() == n && std::memcmp(s.string->text(), text, n) == 0)
+                return &s.string;
+        }
     }
+    // After find() returned an empty slot that the caller filled.
+    void added() {
+        if (++fCount * 2 <= fSlots.size()) return;
+        std::vector<Slot> old(fSlots.size() * 2);
+        old.swap(fSlots);
+        std::size_t const mask = fSlots.size() - 1;
+        for (Slot const& s : old) {
+            if (!s.string) continue;
+            std::size_t i = s.hash & mask;
+            while (fSlots[i].string) i = (i + 1) & mask;
+            fSlots[i] = s;
+        }
+    }
+
+private:
+    struct Slot {
+        std::size_t hash = 0;
+        CG::String* string = nullptr;
+    };
+    std::vector<Slot> fSlots;
+    std::size_t fCount = 0;
 };
 
 }  // namespace
 
 struct CG_Ctx::Impl {
-    std::unordered_map<std::string, CG::String*> strings;
-    std::unordered_map<ScopeKey, CG::Symbol*, ScopeKeyHash> symbols;
-    std::unordered_map<ScopeKey, unsigned, ScopeKeyHash> nameSuffixes;
+    StringTable strings;
+    CG::Type* builtins[32] = {};  // by builtin id, made on first use
+    std::vector<CG::MathModes const*> modes;  // the distinct modes attached so far
     std::unordered_map<std::string, void*> interned;
     fxpHWWordLengths embeddedWords;
     CG::TagHandlerRegistry handlers;
@@ -35,6 +80,20 @@ CG_Ctx::CG_Ctx() : fImpl(new Impl), fTypeChecker(new CG::TypeChecker), fDefaultS
     fIntrinsicScope = createScope(nullptr);
     fLibraryScope = createScope(nullptr);
     fTflScope = createScope(nullptr);
+}
+
+CG::Type** CG_Ctx::builtinSlot(int id) {
+    return id >= 0 && id < 32 ? &fImpl->builtins[id] : nullptr;
+}
+
+CG::MathModes const* CG_Ctx::sharedModes(CG::MathModes const& m) {
+    // a handful of combinations in practice; past that, each gets its own
+    auto& all = fImpl->modes;
+    for (CG::MathModes const* known : all)
+        if (*known == m) return known;
+    CG::MathModes const* made = fPool0.make<CG::MathModes>(m);
+    if (all.size() < 64) all.push_back(made);
+    return made;
 }
 
 CG::TagHandlerRegistry* CG_Ctx::handlerRegistry() const { return &fImpl->handlers; }
@@ -52,12 +111,16 @@ CG_Ctx::~CG_Ctx() {
 }
 
 CG::String* CG_Ctx::internString(char const* text) {
-    auto it = fImpl->strings.find(text);
-    if (it != fImpl->strings.end()) return it->second;
-    std::size_t n = std::strlen(text);
-    auto* s = fPool0.make<CG::String>(CG::String(fPool0.strdup(text), n));
-    fImpl->strings.emplace(text, s);
-    return s;
+    std::size_t const n = std::strlen(text);
+    std::size_t const h = hashText(text, n);
+    CG::String** slot = fImpl->strings.find(text, n, h);
+    if (*slot) return *slot;
+    char* copy = static_cast<char*>(fPool0.alloc(n + 1));
+    std::memcpy(copy, text, n + 1);
+    *slot = fPool0.make<CG::String>(CG::String(copy, n, h));
+    CG::String* made = *slot;
+    fImpl->strings.added();
+    return made;
 }
 
 CG::Scope* CG_Ctx::createScope(CG::Scope* parent) {
@@ -79,19 +142,6 @@ CG::Cfg* CG_Ctx::createCfg(CG::Fcn* fcn) {
     g->fEnd = nf.boundaryStmt(CG::OP::END_STMT);
     nf.link(g->fStart, g->fEnd);
     return g;
-}
-
-CG::Symbol* CG_Ctx::lookup(CG::Scope const* s, CG::String const* name) const {
-    auto it = fImpl->symbols.find(ScopeKey{s, name});
-    return it == fImpl->symbols.end() ? nullptr : it->second;
-}
-
-void CG_Ctx::bind(CG::Scope const* s, CG::String const* name, CG::Symbol* sym) {
-    fImpl->symbols[ScopeKey{s, name}] = sym;
-}
-
-unsigned& CG_Ctx::uniqueNameSuffix(CG::Scope const* s, CG::String const* base) {
-    return fImpl->nameSuffixes[ScopeKey{s, base}];
 }
 
 fxpHWWordLengths CG_Ctx::getEmbeddedHWWordLengths() const { return fImpl->embeddedWords; }
@@ -130,8 +180,31 @@ Symbol* Scope::add(int kind, String* name, void* object) {
     else
         fFirst = s;
     fLast = s;
-    if (name) fCtx->bind(this, name, s);
+    if (name) bind(s);
     return s;
+}
+
+// The slot of name in a table that has one free slot at least.
+Scope::SymbolSlot* Scope::slotOf(String const* name) const {
+    uint32_t const mask = fTableCap - 1;
+    for (uint32_t i = static_cast<uint32_t>(hashPointer(name)) & mask;; i = (i + 1) & mask)
+        if (!fTable[i].name || fTable[i].name == name) return &fTable[i];
+}
+
+void Scope::bind(Symbol* s) {
+    if ((fTableCount + 1) * 2 > fTableCap) {
+        MemPool& pool = fCtx->pool0();
+        SymbolSlot* old = fTable;
+        uint32_t const oldCap = fTableCap;
+        fTableCap = oldCap ? oldCap * 2 : 8;
+        fTable = pool.allocArray<SymbolSlot>(fTableCap);
+        for (uint32_t i = 0; i < oldCap; ++i)
+            if (old[i].name) *slotOf(old[i].name) = old[i];
+        pool.freeArray(old, oldCap);
+    }
+    SymbolSlot* slot = slotOf(s->fName);
+    if (!slot->name) ++fTableCount;
+    *slot = SymbolSlot{s->fName, s};
 }
 
 Symbol* Scope::addConst(Const* c) { return add(SYM_CONST, c->name(), c); }
@@ -143,23 +216,33 @@ Var* Scope::createVar(String* name, Type* t, VarKind k) {
     return v;
 }
 
-Symbol* Scope::lookupLocal(String* name) const { return fCtx->lookup(this, name); }
+Symbol* Scope::lookupLocal(String* name) const { return fTableCap ? slotOf(name)->symbol : nullptr; }
 
 String* Scope::uniqueName(char const* base) {
     String* s = fCtx->internString(base);
-    if (!lookupLocal(s)) return s;
+    Symbol* taken = lookupLocal(s);
+    if (!taken) return s;
     // The search resumes where the last one for this base ended, so that n
     // names from one base cost n probes in all, not n^2/2.
-    unsigned& next = fCtx->uniqueNameSuffix(this, s);
-    std::string n(base);
-    n += '_';
-    std::size_t const stem = n.size();
-    for (unsigned i = next ? next : 1;; ++i) {
-        n.resize(stem);
-        n += std::to_string(i);
-        String* candidate = fCtx->internString(n.c_str());
+    std::size_t const stem = std::strlen(base);
+    char stackName[64];
+    std::string heapName;
+    char* n = stackName;
+    if (stem + 12 > sizeof stackName) {
+        heapName.resize(stem + 12);
+        n = &heapName[0];
+    }
+    std::memcpy(n, base, stem);
+    n[stem] = '_';
+    for (unsigned i = taken->fNextSuffix ? taken->fNextSuffix : 1;; ++i) {
+        char digits[10];
+        int k = 0;
+        for (unsigned v = i; v; v /= 10) digits[k++] = static_cast<char>('0' + v % 10);
+        for (int j = 0; j < k; ++j) n[stem + 1 + j] = digits[k - 1 - j];
+        n[stem + 1 + k] = '\0';
+        String* candidate = fCtx->internString(n);
         if (!lookupLocal(candidate)) {
-            next = i;
+            taken->fNextSuffix = i;
             return candidate;
         }
     }

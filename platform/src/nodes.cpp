@@ -81,7 +81,7 @@ void Expr::swap(Expr* other) {
 
 void Expr::setMathModes(MathModes const& m) {
     if (!fCfg) client_assertion_failed(kSrc, __LINE__, "expression without a graph");
-    fModes = fCfg->context()->pool0().make<MathModes>(m);
+    fModes = fCfg->context()->sharedModes(m);
 }
 
 void Expr::setOverflowMode(OverflowMode o) {

@@ -53,6 +53,8 @@ T* CG_Ctx::uniqued(std::string const& key, T&& proto) {
 
 CG::Type* CG_Ctx::builtinType(int id) {
     using K = CG::TypeKind;
+    CG::Type** cached = builtinSlot(id);
+    if (cached && *cached) return *cached;
     std::string key = "B" + std::to_string(id);
     if (void* found = findInterned(key)) return static_cast<CG::Type*>(found);
     CG::Type* t = nullptr;
@@ -84,6 +86,7 @@ CG::Type* CG_Ctx::builtinType(int id) {
         default: client_assertion_failed(kSrc, __LINE__, "unknown builtin type id");
     }
     intern(key, t);
+    if (cached) *cached = t;
     return t;
 }
 

@@ -89,7 +89,8 @@ Ublk_Value_Impl::Ublk_Value_Impl(CG::Expr* e) : Ublk_Value_Impl(requireActiveCod
 Ublk_Value_Impl::Ublk_Value_Impl(Ublk_CodeCtor_Impl* codeCtor, CG::Expr* e) {
     if (!codeCtor) fail(__LINE__, "codeCtor != 0");
     if (!e) fail(__LINE__, "e != 0");
-    fRep = boost::make_shared<SharedRepresentation>(SharedRepresentation{codeCtor, e, false});
+    fRep = boost::allocate_shared<SharedRepresentation>(CachingAllocator<SharedRepresentation>(),
+                                                         SharedRepresentation{codeCtor, e, false});
     codeCtor->propagateType(e);
 }
 

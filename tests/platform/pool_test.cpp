@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstring>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/cg_ir.hpp"
 
@@ -226,11 +228,51 @@ TEST_F(InternedStrings, SameTextGivesTheSameObject) {
     EXPECT_STREQ(cg_string_toascii(nullptr), "");
 }
 
+// enough strings for the table to grow several times
 TEST_F(InternedStrings, ManyDistinctStringsStayDistinct) {
+    int const n = 5000;
     std::set<CG::String*> seen;
-    for (int i = 0; i < 500; ++i) seen.insert(cg_string_create(ctx, ("n" + std::to_string(i)).c_str()));
-    EXPECT_EQ(seen.size(), 500u);
-    for (int i = 0; i < 500; ++i) EXPECT_EQ(seen.count(cg_string_create(ctx, ("n" + std::to_string(i)).c_str())), 1u);
+    for (int i = 0; i < n; ++i) seen.insert(cg_string_create(ctx, ("n" + std::to_string(i)).c_str()));
+    EXPECT_EQ(seen.size(), std::size_t(n));
+    for (int i = 0; i < n; ++i) {
+        CG::String* again = cg_string_create(ctx, ("n" + std::to_string(i)).c_str());
+        EXPECT_EQ(seen.count(again), 1u);
+        EXPECT_EQ(again->text(), "n" + std::to_string(i));
+    }
+}
+
+// Symbols by name per scope, through the table's growth; unique names skip
+// names already taken in the scope, however they were taken.
+TEST_F(InternedStrings, ScopesFindTheirSymbolsAndMakeUniqueNames) {
+    CG::Scope* a = ctx->createScope(nullptr);
+    CG::Scope* b = ctx->createScope(a);
+    CG::Type* dbl = cg_ctx_type(ctx, CG::CG_DOUBLE);
+    std::vector<CG::Var*> vars;
+    for (int i = 0; i < 300; ++i)
+        vars.push_back(a->createVar(ctx->internString(("v" + std::to_string(i)).c_str()), dbl, CG::VarKind::Local));
+    for (int i = 0; i < 300; ++i) {
+        CG::String* name = ctx->internString(("v" + std::to_string(i)).c_str());
+        ASSERT_NE(a->lookupLocal(name), nullptr);
+        EXPECT_EQ(a->lookupLocal(name)->variable(), vars[std::size_t(i)]);
+        EXPECT_EQ(b->lookupLocal(name), nullptr);  // a child scope has its own
+    }
+    // the symbol added last under a name is the one found
+    CG::Var* again = a->createVar(ctx->internString("v7"), dbl, CG::VarKind::Local);
+    EXPECT_EQ(a->lookupLocal(ctx->internString("v7"))->variable(), again);
+
+    a->createVar(ctx->internString("t"), dbl, CG::VarKind::Local);
+    a->createVar(ctx->internString("t_2"), dbl, CG::VarKind::Local);
+    std::vector<std::string> made;
+    for (int i = 0; i < 3; ++i) {
+        CG::String* u = a->uniqueName("t");
+        made.push_back(u->text());
+        a->createVar(u, dbl, CG::VarKind::Local);
+    }
+    EXPECT_EQ(made, (std::vector<std::string>{"t_1", "t_3", "t_4"}));
+    EXPECT_STREQ(b->uniqueName("t")->text(), "t");
+    std::string const longBase(100, 'x');
+    a->createVar(ctx->internString(longBase.c_str()), dbl, CG::VarKind::Local);
+    EXPECT_EQ(a->uniqueName(longBase.c_str())->text(), longBase + "_1");
 }
 
 TEST_F(InternedStrings, CompareOrdersLikeStrcmpWithNullFirst) {

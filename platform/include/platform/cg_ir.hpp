@@ -148,6 +148,9 @@ private:
     friend class Scope;
     Symbol(int k, String* n, void* o) : fKind(k), fName(n), fObject(o) {}
     int fKind;
+    // where the search for a unique name made from this one resumes; no
+    // suffix below it is free, since symbols are never removed
+    unsigned fNextSuffix = 0;
     String* fName;
     void* fObject;
     Symbol* fNext = nullptr;
@@ -175,8 +178,19 @@ private:
     friend class ::CG_Ctx;
     Scope(CG_Ctx* c, Scope* parent) : fCtx(c), fParent(parent) {}
     Symbol* add(int kind, String* name, void* object);
+    struct SymbolSlot {
+        String const* name;
+        Symbol* symbol;
+    };
+    void bind(Symbol* s);
+    SymbolSlot* slotOf(String const* name) const;
     CG_Ctx* fCtx;
     Scope* fParent;
+    // The named symbols by name: open addressing on the name's address,
+    // from the context's pool; the last one added under a name is found.
+    SymbolSlot* fTable = nullptr;
+    uint32_t fTableCap = 0;
+    uint32_t fTableCount = 0;
     Symbol* fFirst = nullptr;
     Symbol* fLast = nullptr;
     Scope* fFirstChild = nullptr;
@@ -669,13 +683,9 @@ public:
     // The tag handlers of this context, one per category (cg_tags.hpp).
     CG::TagHandlerRegistry* handlerRegistry() const;
 
-    // Symbol lookup by (scope, name), kept here so scopes stay pool objects.
-    CG::Symbol* lookup(CG::Scope const* s, CG::String const* name) const;
-    void bind(CG::Scope const* s, CG::String const* name, CG::Symbol* sym);
-    // Where the search for a unique name made from base in s starts next
-    // (0 before the first search); symbols are never unbound, so no suffix
-    // below it is free.
-    unsigned& uniqueNameSuffix(CG::Scope const* s, CG::String const* base);
+    // The one pool copy of m that nodes share (modes attached to nodes are
+    // never changed in place).
+    CG::MathModes const* sharedModes(CG::MathModes const& m);
 
     // Uniqued objects (types, symbolic sizes) by a key of their parameters.
     void* findInterned(std::string const& key) const;
@@ -709,6 +719,7 @@ public:
 private:
     template <class T>
     T* uniqued(std::string const& key, T&& proto);
+    CG::Type** builtinSlot(int id);
     MemPool fPool0;
     Impl* fImpl;
     CG::TypeChecker* fTypeChecker;

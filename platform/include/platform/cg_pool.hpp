@@ -142,12 +142,14 @@ class CG_API String {
 public:
     char const* text() const { return fText; }
     std::size_t length() const { return fLength; }
+    std::size_t hash() const { return fHash; }
 
 private:
     friend class ::CG_Ctx;
-    String(char const* t, std::size_t n) : fText(t), fLength(n) {}
+    String(char const* t, std::size_t n, std::size_t h) : fText(t), fLength(n), fHash(h) {}
     char const* fText;
     std::size_t fLength;
+    std::size_t fHash;
 };
 
 }  // namespace CG

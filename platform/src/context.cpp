@@ -68,7 +68,6 @@ private:
 
 struct CG_Ctx::Impl {
     StringTable strings;
-    CG::Type* builtins[32] = {};  // by builtin id, made on first use
     std::vector<CG::MathModes const*> modes;  // the distinct modes attached so far
     std::unordered_map<std::string, void*> interned;
     fxpHWWordLengths embeddedWords;
@@ -80,10 +79,6 @@ CG_Ctx::CG_Ctx() : fImpl(new Impl), fTypeChecker(new CG::TypeChecker), fDefaultS
     fIntrinsicScope = createScope(nullptr);
     fLibraryScope = createScope(nullptr);
     fTflScope = createScope(nullptr);
-}
-
-CG::Type** CG_Ctx::builtinSlot(int id) {
-    return id >= 0 && id < 32 ? &fImpl->builtins[id] : nullptr;
 }
 
 CG::MathModes const* CG_Ctx::sharedModes(CG::MathModes const& m) {

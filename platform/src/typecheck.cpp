@@ -196,7 +196,10 @@ Type* TypeChecker::operatorType(Expr* e) {
         return f ? f->returnType() : nullptr;
     }
     unsigned n = e->numInData();
-    std::vector<Type*> in(n, nullptr);
+    // most operators have a few inputs: those types stay on the stack
+    Type* few[8] = {};
+    std::vector<Type*> many(n > 8 ? n : 0, nullptr);
+    Type** in = n > 8 ? many.data() : few;
     for (unsigned i = 0; i < n; ++i) {
         Expr* x = e->inData(i);
         // a conditional's condition is not looked at
@@ -237,7 +240,7 @@ Type* TypeChecker::operatorType(Expr* e) {
         case OP::HORZCAT:
         case OP::VERTCAT:
         case OP::MATRIX_CAT:
-            return n ? concatenation(ctx, in.data(), n, AbstractMatrixCatExpr::cast(e)->dimension()) : nullptr;
+            return n ? concatenation(ctx, in, n, AbstractMatrixCatExpr::cast(e)->dimension()) : nullptr;
         case OP::MATRIX_VAL: return n >= 1 ? elementOf(in[0]) : nullptr;
         case OP::MATRIX_REF: {
             if (n < 1) return nullptr;

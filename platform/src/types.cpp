@@ -51,10 +51,9 @@ T* CG_Ctx::uniqued(std::string const& key, T&& proto) {
     return t;
 }
 
-CG::Type* CG_Ctx::builtinType(int id) {
+CG::Type* CG_Ctx::makeBuiltinType(int id) {
     using K = CG::TypeKind;
-    CG::Type** cached = builtinSlot(id);
-    if (cached && *cached) return *cached;
+    CG::Type** cached = static_cast<unsigned>(id) < kBuiltinSlots ? &fBuiltins[id] : nullptr;
     std::string key = "B" + std::to_string(id);
     if (void* found = findInterned(key)) return static_cast<CG::Type*>(found);
     CG::Type* t = nullptr;

@@ -11,19 +11,19 @@
 
 namespace {
 
-bool aligned16(void const* p) { return reinterpret_cast<std::uintptr_t>(p) % 16 == 0; }
+bool aligned8(void const* p) { return reinterpret_cast<std::uintptr_t>(p) % 8 == 0; }
 
 // ---------------------------------------------------------------- MemPool
 
 TEST(MemPool, FreedBlockIsReusedByTheSameSizeClassOnly) {
     MemPool pool;
-    void* a = pool.alloc(24);  // class of 32 bytes
+    void* a = pool.alloc(24);  // class of 24 bytes
     pool.free(a, 24);
 
     // another size class does not take it
     void* other = pool.alloc(48);
     EXPECT_NE(other, a);
-    // any request that rounds to 32 bytes does
+    // any request that rounds to 24 bytes does
     EXPECT_EQ(pool.alloc(17), a);
     EXPECT_NE(pool.alloc(32), a);
 }
@@ -57,12 +57,12 @@ TEST(MemPool, BytesInUseCountsRoundedSizesAndReturnsToZero) {
     struct Case {
         std::size_t asked, counted;
     };
-    Case const cases[] = {{0, 16}, {1, 16}, {16, 16}, {17, 32}, {100, 112}, {1024, 1024}, {5000, 5008}};
+    Case const cases[] = {{0, 8}, {1, 8}, {16, 16}, {17, 24}, {100, 104}, {1024, 1024}, {5001, 5008}};
     std::size_t total = 0;
     void* blocks[sizeof cases / sizeof cases[0]];
     for (std::size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         blocks[i] = pool.alloc(cases[i].asked);
-        EXPECT_TRUE(aligned16(blocks[i])) << "size " << cases[i].asked;
+        EXPECT_TRUE(aligned8(blocks[i])) << "size " << cases[i].asked;
         total += cases[i].counted;
         EXPECT_EQ(pool.bytesInUse(), total) << "size " << cases[i].asked;
     }
@@ -70,7 +70,7 @@ TEST(MemPool, BytesInUseCountsRoundedSizesAndReturnsToZero) {
 
     // a reused block counts again; giving everything back leaves nothing in use
     pool.free(blocks[3], cases[3].asked);
-    EXPECT_EQ(pool.bytesInUse(), total - 32);
+    EXPECT_EQ(pool.bytesInUse(), total - 24);
     EXPECT_EQ(pool.alloc(20), blocks[3]);
     EXPECT_EQ(pool.bytesInUse(), total);
     for (std::size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) pool.free(blocks[i], cases[i].asked);
@@ -87,13 +87,13 @@ TEST(MemPool, LargeBlockThatDoesNotFitGetsItsOwnChunkAndTheCurrentChunkStays) {
     ASSERT_GT(oneChunk, 1024u);
 
     // a large block that fits is carved from the current chunk
-    char* fits = static_cast<char*>(pool.alloc(600));
+    char* fits = static_cast<char*>(pool.alloc(604));
     EXPECT_EQ(fits, first + 16);
     EXPECT_EQ(pool.bytesReserved(), oneChunk);
 
     // one that does not fit gets a chunk sized to it
-    char* big = static_cast<char*>(pool.alloc(600));
-    EXPECT_TRUE(aligned16(big));
+    char* big = static_cast<char*>(pool.alloc(604));
+    EXPECT_TRUE(aligned8(big));
     std::size_t const bigChunk = pool.bytesReserved() - oneChunk;
     EXPECT_GE(bigChunk, 608u);
     EXPECT_LT(bigChunk, oneChunk);
@@ -314,7 +314,7 @@ TEST(ContextPools, ExtraPoolsAndPoolZero) {
     EXPECT_NE(p, cg_ctx_pool0(ctx));
     void* block = p->alloc(40);
     EXPECT_NE(block, nullptr);
-    EXPECT_EQ(p->bytesInUse(), 48u);
+    EXPECT_EQ(p->bytesInUse(), 40u);
     cg_pool_destroy(ctx, p);
     cg_ctx_destroy(ctx);
 }

@@ -232,12 +232,13 @@ protected:
     friend class NodeFactory;
     friend class Expr;
     Node(OP op, Cfg* cfg, Type* t, Expr** in, unsigned n) : fOp(op), fType(t), fCfg(cfg), fIn(in), fNumIn(n) {}
+    // ordered so that no padding falls between the members
     OP fOp;
     Type* fType;
     Cfg* fCfg;
     Expr** fIn;
-    unsigned fNumIn;
     Node* fOut = nullptr;
+    unsigned fNumIn;
     unsigned fOutIdx = 0;
 };
 
@@ -693,7 +694,10 @@ public:
 
     // Type creation; each returns the one object of its parameters.  A null
     // scope means the default scope.
-    CG::Type* builtinType(int id);
+    CG::Type* builtinType(int id) {
+        CG::Type* known = static_cast<unsigned>(id) < kBuiltinSlots ? fBuiltins[id] : nullptr;
+        return known ? known : makeBuiltinType(id);
+    }
     CG::IntegerType* integerType(bool isSigned, int bits, bool container = false);
     CG::FixptType* fixptType(fxpDataTypeProp const& p, CG::String* name, CG::Scope* s);
     CG::ComplexType* complexType(CG::Type* base, CG::String* name, CG::Scope* s);
@@ -719,7 +723,9 @@ public:
 private:
     template <class T>
     T* uniqued(std::string const& key, T&& proto);
-    CG::Type** builtinSlot(int id);
+    CG::Type* makeBuiltinType(int id);
+    static constexpr unsigned kBuiltinSlots = 32;
+    CG::Type* fBuiltins[kBuiltinSlots] = {};  // by builtin id, made on first use
     MemPool fPool0;
     Impl* fImpl;
     CG::TypeChecker* fTypeChecker;

@@ -26,10 +26,12 @@ public:
 
     template <class T, class... A>
     T* make(A&&... args) {
+        static_assert(alignof(T) <= kAlign, "pool blocks are aligned to 8 bytes");
         return new (alloc(sizeof(T))) T(std::forward<A>(args)...);
     }
     template <class T>
     T* allocArray(std::size_t n) {
+        static_assert(alignof(T) <= kAlign, "pool blocks are aligned to 8 bytes");
         if (n == 0) return nullptr;
         T* p = static_cast<T*>(alloc(sizeof(T) * n));
         for (std::size_t i = 0; i < n; ++i) new (p + i) T();
@@ -45,9 +47,11 @@ public:
     std::size_t bytesReserved() const { return fReserved; }
     std::size_t bytesInUse() const { return fInUse; }
 
+    // Every block is aligned to this many bytes; sizes round up to it.
+    static constexpr std::size_t kAlign = 8;
+
 private:
-    static constexpr std::size_t kAlign = 16;
-    static constexpr std::size_t kClasses = 64;  // free lists for 16 .. 1024 bytes
+    static constexpr std::size_t kClasses = 128;  // free lists for 8 .. 1024 bytes
     struct Chunk;
     struct FreeBlock {
         FreeBlock* next;

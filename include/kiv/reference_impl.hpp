@@ -29,6 +29,7 @@ public:
     Ublk_Reference_Impl(CG::Var* variable, Ublk_CodeCtor_Impl* codeCtor);
     // Copies share the address value's representation.
     Ublk_Reference_Impl(Ublk_Reference_Impl const&) = default;
+    Ublk_Reference_Impl(Ublk_Reference_Impl&&) noexcept = default;
     ~Ublk_Reference_Impl() = default;
 
     // The location's address as a value (a copy of the address value).

@@ -74,6 +74,9 @@ public:
 
     Ublk_Value_Impl(Ublk_Value_Impl const&) = default;
     Ublk_Value_Impl& operator=(Ublk_Value_Impl const&) = default;
+    // a temporary hands its representation over without touching the count
+    Ublk_Value_Impl(Ublk_Value_Impl&&) noexcept = default;
+    Ublk_Value_Impl& operator=(Ublk_Value_Impl&&) noexcept = default;
     ~Ublk_Value_Impl() = default;
 
     // The expression for one consumer: itself the first time, a clone after.

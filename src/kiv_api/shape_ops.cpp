@@ -143,6 +143,7 @@ char const kPointerReshape[] =
 Ublk_Value_Impl cast(Ublk_Type_Impl type, Ublk_Value_Impl const& value) {
     // the elements first, keeping the value's shape and complexity
     Ublk_Type_Impl const own = value.type();
+    if (own.getType() == type.getType()) return value;  // nothing to convert, expand or adapt
     Ublk_Type_Impl const converted = own.withScalarTypeOf(type);
     Ublk_Value_Impl x = value;
     if (converted != own) x = Ublk_Value_Impl(value.facade()->castE(value.getExpr(), converted.getType()));

@@ -107,6 +107,7 @@ CG_Ctx::~CG_Ctx() {
 
 CG::String* CG_Ctx::internString(char const* text) {
     std::size_t const n = std::strlen(text);
+    if (n > UINT32_MAX) client_assertion_failed("platform\\cg_ctx", __LINE__, "a string of 4 GiB or more");
     std::size_t const h = hashText(text, n);
     CG::String** slot = fImpl->strings.find(text, n, h);
     if (*slot) return *slot;
@@ -169,7 +170,7 @@ namespace CG {
 // ---------------------------------------------------------------- scopes
 
 Symbol* Scope::add(int kind, String* name, void* object) {
-    auto* s = fCtx->pool0().make<Symbol>(Symbol(kind, name, object));
+    auto* s = fCtx->pool0().make<Symbol>(Symbol(kind, name, object, this));
     if (fLast)
         fLast->fNext = s;
     else
@@ -187,6 +188,22 @@ Scope::SymbolSlot* Scope::slotOf(String const* name) const {
 }
 
 void Scope::bind(Symbol* s) {
+    String* name = s->fName;
+    if (!name->fBoundInTables) {
+        Symbol* sole = name->fSoleBinding;
+        if (!sole || sole->fScope == this) {
+            name->fSoleBinding = s;
+            return;
+        }
+        // a second scope binds the name: from now on the tables keep it
+        name->fBoundInTables = true;
+        name->fSoleBinding = nullptr;
+        sole->fScope->tableInsert(sole);
+    }
+    tableInsert(s);
+}
+
+void Scope::tableInsert(Symbol* s) {
     if ((fTableCount + 1) * 2 > fTableCap) {
         MemPool& pool = fCtx->pool0();
         SymbolSlot* old = fTable;
@@ -211,7 +228,14 @@ Var* Scope::createVar(String* name, Type* t, VarKind k) {
     return v;
 }
 
-Symbol* Scope::lookupLocal(String* name) const { return fTableCap ? slotOf(name)->symbol : nullptr; }
+Symbol* Scope::lookupLocal(String* name) const {
+    if (!name) return nullptr;
+    if (!name->fBoundInTables) {
+        Symbol* sole = name->fSoleBinding;
+        return sole && sole->fScope == this ? sole : nullptr;
+    }
+    return fTableCap ? slotOf(name)->symbol : nullptr;
+}
 
 String* Scope::uniqueName(char const* base) {
     String* s = fCtx->internString(base);

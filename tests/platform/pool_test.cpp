@@ -259,6 +259,15 @@ TEST_F(InternedStrings, ScopesFindTheirSymbolsAndMakeUniqueNames) {
     // the symbol added last under a name is the one found
     CG::Var* again = a->createVar(ctx->internString("v7"), dbl, CG::VarKind::Local);
     EXPECT_EQ(a->lookupLocal(ctx->internString("v7"))->variable(), again);
+    // a name of two scopes: each finds its own, a third none
+    CG::Scope* c = ctx->createScope(a);
+    CG::Var* inB = b->createVar(ctx->internString("v3"), dbl, CG::VarKind::Local);
+    EXPECT_EQ(b->lookupLocal(ctx->internString("v3"))->variable(), inB);
+    EXPECT_EQ(a->lookupLocal(ctx->internString("v3"))->variable(), vars[3]);
+    EXPECT_EQ(c->lookupLocal(ctx->internString("v3")), nullptr);
+    CG::Var* inA = a->createVar(ctx->internString("v3"), dbl, CG::VarKind::Local);
+    EXPECT_EQ(a->lookupLocal(ctx->internString("v3"))->variable(), inA);
+    EXPECT_EQ(b->lookupLocal(ctx->internString("v3"))->variable(), inB);
 
     a->createVar(ctx->internString("t"), dbl, CG::VarKind::Local);
     a->createVar(ctx->internString("t_2"), dbl, CG::VarKind::Local);

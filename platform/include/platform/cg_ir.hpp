@@ -146,13 +146,14 @@ public:
 
 private:
     friend class Scope;
-    Symbol(int k, String* n, void* o) : fKind(k), fName(n), fObject(o) {}
+    Symbol(int k, String* n, void* o, Scope* s) : fKind(k), fName(n), fObject(o), fScope(s) {}
     int fKind;
     // where the search for a unique name made from this one resumes; no
     // suffix below it is free, since symbols are never removed
     unsigned fNextSuffix = 0;
     String* fName;
     void* fObject;
+    Scope* fScope;
     Symbol* fNext = nullptr;
 };
 
@@ -183,11 +184,14 @@ private:
         Symbol* symbol;
     };
     void bind(Symbol* s);
+    void tableInsert(Symbol* s);
     SymbolSlot* slotOf(String const* name) const;
     CG_Ctx* fCtx;
     Scope* fParent;
-    // The named symbols by name: open addressing on the name's address,
-    // from the context's pool; the last one added under a name is found.
+    // A name bound in one scope only finds its symbol through the name
+    // itself; once a second scope binds it, every scope that binds it keeps
+    // it in its table: open addressing on the name's address, from the
+    // context's pool.  The last symbol added under a name is the one found.
     SymbolSlot* fTable = nullptr;
     uint32_t fTableCap = 0;
     uint32_t fTableCount = 0;

@@ -142,6 +142,9 @@ namespace CG {
 
 // An interned string: one object per distinct text in a context, so
 // pointer equality is text equality.
+class Symbol;
+class Scope;
+
 class CG_API String {
 public:
     char const* text() const { return fText; }
@@ -150,10 +153,15 @@ public:
 
 private:
     friend class ::CG_Ctx;
-    String(char const* t, std::size_t n, std::size_t h) : fText(t), fLength(n), fHash(h) {}
+    friend class Scope;
+    String(char const* t, std::size_t n, std::size_t h) : fText(t), fLength(static_cast<uint32_t>(n)), fHash(h) {}
     char const* fText;
-    std::size_t fLength;
+    uint32_t fLength;  // the context refuses longer texts
+    // the symbol of this name while one scope alone binds it (the scopes'
+    // business; see Scope)
+    bool fBoundInTables = false;
     std::size_t fHash;
+    Symbol* fSoleBinding = nullptr;
 };
 
 }  // namespace CG

@@ -46,7 +46,7 @@ void SimpleConstructionFacade::setCurrentConstructionFcn(Fcn* f) {
     fNodes.setCfg(f ? f->cfg() : nullptr);
 }
 
-MathModes const* SimpleConstructionFacade::internMathModes() { return pool().make<MathModes>(fModes); }
+MathModes const* SimpleConstructionFacade::internMathModes() { return fCtx->sharedModes(fModes); }
 
 ConstExpr* SimpleConstructionFacade::sint32E(int32_t v) { return constE(fConsts.int32Const(v)); }
 

@@ -237,7 +237,8 @@ public:
     void setRoundingMode(int32_t r) { fModes.rounding = r; }
     OverflowMode overflowMode() const { return fModes.overflow; }
     void setOverflowMode(OverflowMode o) { fModes.overflow = o; }
-    // A copy of the current modes in the pool, for attaching to a node.
+    // The current modes as the context's shared copy, for attaching to a
+    // node (attached modes are never changed in place).
     MathModes const* internMathModes();
 
     // types

@@ -135,8 +135,17 @@ Ublk_Type_Impl Ublk_Value_Impl::type() const { return Ublk_Type_Impl(getRawExpr(
 
 // ---------------------------------------------------------------- constants
 
+namespace {
+// A literal is a scalar expanded to its type; one for a dynamic matrix is
+// refused before its constant is made (a named one would be declared).
+void requireStaticLiteralType(Ublk_Type_Impl const& type) {
+    if (type.isDynamicMatrix()) fail(__LINE__, "allowScalarToDynamicExpansion || !destinationType.isDynamicMatrix()");
+}
+}  // namespace
+
 Ublk_Value_Impl Ublk_Value_Impl::fromDataValue(Ublk_Type_Impl const& type, FXP::DataValue const& value,
                                                char const* name) {
+    requireStaticLiteralType(type);
     if (type.isComplex()) {
         int32_t zero = 0;
         return complexConstant(type, value, FXP::DataValue::fromCompact(FXP::DataType::intT(true, 32), &zero), name);
@@ -167,6 +176,7 @@ Ublk_Value_Impl Ublk_Value_Impl::fromDataValue(Ublk_Type_Impl const& type, FXP::
 
 Ublk_Value_Impl Ublk_Value_Impl::complexConstant(Ublk_Type_Impl const& type, FXP::DataValue const& re,
                                                  FXP::DataValue const& im, char const* name) {
+    requireStaticLiteralType(type);
     Ublk_Type_Impl s = type.scalarType();
     FXP::DataValue r = convertTo(re, s);
     FXP::DataValue i = convertTo(im, s);

@@ -228,12 +228,18 @@ TEST_F(Values, ConstantsOfStructuresPointersAndEnumerations) {
          "Constructing a Value of this type is not supported."},
         {"dynamic matrix", [&] { Ublk_Value_Impl(dynamic(), 0, nullptr); },
          "allowScalarToDynamicExpansion || !destinationType.isDynamicMatrix()"},
+        // refused before its constant is made, so the name stays free
+        {"named, dynamic matrix", [&] { Ublk_Value_Impl(dynamic(), 1.5, "lit"); },
+         "allowScalarToDynamicExpansion || !destinationType.isDynamicMatrix()"},
+        {"named, complex dynamic matrix", [&] { Ublk_Value_Impl(KIV::complex(dynamic()), 1.5, "lit"); },
+         "allowScalarToDynamicExpansion || !destinationType.isDynamicMatrix()"},
     };
     for (auto const& r : refused) {
         Failure fl = failureOf(r.make);
         EXPECT_EQ(fl.message, r.message) << r.what;
         EXPECT_EQ(fl.file, kSrc) << r.what;
     }
+    EXPECT_EQ(declared(blockScope(), "lit"), nullptr);
 }
 
 TEST_F(Values, ComplexConstantsTakeAZeroImaginaryPart) {

@@ -69,6 +69,7 @@ private:
 struct CG_Ctx::Impl {
     StringTable strings;
     std::vector<CG::MathModes const*> modes;  // the distinct modes attached so far
+    CG::MathModes const* lastModes = nullptr;
     std::unordered_map<std::string, void*> interned;
     fxpHWWordLengths embeddedWords;
     CG::TagHandlerRegistry handlers;
@@ -83,12 +84,15 @@ CG_Ctx::CG_Ctx() : fImpl(new Impl), fTypeChecker(new CG::TypeChecker), fDefaultS
 
 CG::MathModes const* CG_Ctx::sharedModes(CG::MathModes const& m) {
     // a handful of combinations in practice; past that, each gets its own
+    // a construction asks for the same modes over and over
+    CG::MathModes const*& last = fImpl->lastModes;
+    if (last && *last == m) return last;
     auto& all = fImpl->modes;
     for (CG::MathModes const* known : all)
-        if (*known == m) return known;
+        if (*known == m) return last = known;
     CG::MathModes const* made = fPool0.make<CG::MathModes>(m);
     if (all.size() < 64) all.push_back(made);
-    return made;
+    return last = made;
 }
 
 CG::TagHandlerRegistry* CG_Ctx::handlerRegistry() const { return &fImpl->handlers; }
@@ -105,8 +109,9 @@ CG_Ctx::~CG_Ctx() {
     delete fImpl;
 }
 
-CG::String* CG_Ctx::internString(char const* text) {
-    std::size_t const n = std::strlen(text);
+CG::String* CG_Ctx::internString(char const* text) { return internString(text, std::strlen(text)); }
+
+CG::String* CG_Ctx::internString(char const* text, std::size_t n) {
     if (n > UINT32_MAX) client_assertion_failed("platform\\cg_ctx", __LINE__, "a string of 4 GiB or more");
     std::size_t const h = hashText(text, n);
     CG::String** slot = fImpl->strings.find(text, n, h);
@@ -238,12 +243,12 @@ Symbol* Scope::lookupLocal(String* name) const {
 }
 
 String* Scope::uniqueName(char const* base) {
-    String* s = fCtx->internString(base);
+    std::size_t const stem = std::strlen(base);
+    String* s = fCtx->internString(base, stem);
     Symbol* taken = lookupLocal(s);
     if (!taken) return s;
     // The search resumes where the last one for this base ended, so that n
     // names from one base cost n probes in all, not n^2/2.
-    std::size_t const stem = std::strlen(base);
     char stackName[64];
     std::string heapName;
     char* n = stackName;
@@ -259,7 +264,7 @@ String* Scope::uniqueName(char const* base) {
         for (unsigned v = i; v; v /= 10) digits[k++] = static_cast<char>('0' + v % 10);
         for (int j = 0; j < k; ++j) n[stem + 1 + j] = digits[k - 1 - j];
         n[stem + 1 + k] = '\0';
-        String* candidate = fCtx->internString(n);
+        String* candidate = fCtx->internString(n, stem + 1 + static_cast<std::size_t>(k));
         if (!lookupLocal(candidate)) {
             taken->fNextSuffix = i;
             return candidate;

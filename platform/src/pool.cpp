@@ -21,35 +21,24 @@ MemPool::~MemPool() {
     }
 }
 
-void* MemPool::alloc(std::size_t bytes) {
-    std::size_t n = roundUp(bytes ? bytes : 1, kAlign);
-    std::size_t cls = n / kAlign - 1;
+void* MemPool::allocFromNewChunk(std::size_t n) {
+    std::size_t want = n > fChunkBytes / 4 ? n : fChunkBytes;
+    std::size_t header = roundUp(sizeof(Chunk), kAlign);
+    auto* c = static_cast<Chunk*>(std::malloc(header + want));
+    if (!c) throw std::bad_alloc();
+    c->next = fChunks;
+    c->bytes = want;
+    fChunks = c;
+    fReserved += header + want;
     fInUse += n;
-    if (cls < kClasses && fFree[cls]) {
-        FreeBlock* b = fFree[cls];
-        fFree[cls] = b->next;
-        return b;
+    char* base = reinterpret_cast<char*>(c) + header;
+    if (want != fChunkBytes) {
+        // a large block gets a chunk of its own; the current chunk stays
+        return base;
     }
-    if (static_cast<std::size_t>(fEnd - fCur) < n) {
-        std::size_t want = n > fChunkBytes / 4 ? n : fChunkBytes;
-        std::size_t header = roundUp(sizeof(Chunk), kAlign);
-        auto* c = static_cast<Chunk*>(std::malloc(header + want));
-        if (!c) throw std::bad_alloc();
-        c->next = fChunks;
-        c->bytes = want;
-        fChunks = c;
-        fReserved += header + want;
-        char* base = reinterpret_cast<char*>(c) + header;
-        if (want != fChunkBytes) {
-            // a large block gets a chunk of its own; the current chunk stays
-            return base;
-        }
-        fCur = base;
-        fEnd = base + want;
-    }
-    void* p = fCur;
-    fCur += n;
-    return p;
+    fCur = base + n;
+    fEnd = base + want;
+    return base;
 }
 
 void MemPool::free(void* p, std::size_t bytes) {

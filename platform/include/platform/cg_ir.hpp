@@ -672,6 +672,8 @@ public:
 
     MemPool& pool0() { return fPool0; }
     CG::String* internString(char const* text);
+    // The same for a text of n characters (text[n] is its terminating 0).
+    CG::String* internString(char const* text, std::size_t n);
     CG::String* cgString(char const* text) { return internString(text); }
     CG::Scope* createScope(CG::Scope* parent);
     // The scope that types get when none is given.

@@ -21,7 +21,25 @@ public:
     MemPool(MemPool const&) = delete;
     MemPool& operator=(MemPool const&) = delete;
 
-    void* alloc(std::size_t bytes);
+    // A block from the free list of its size class, else carved from the
+    // current chunk, else from a new chunk.
+    void* alloc(std::size_t bytes) {
+        std::size_t const n = bytes ? (bytes + kAlign - 1) & ~(kAlign - 1) : kAlign;
+        std::size_t const cls = n / kAlign - 1;
+        if (cls < kClasses && fFree[cls]) {
+            FreeBlock* b = fFree[cls];
+            fFree[cls] = b->next;
+            fInUse += n;
+            return b;
+        }
+        if (static_cast<std::size_t>(fEnd - fCur) >= n) {
+            void* p = fCur;
+            fCur += n;
+            fInUse += n;
+            return p;
+        }
+        return allocFromNewChunk(n);
+    }
     void free(void* p, std::size_t bytes);
 
     template <class T, class... A>
@@ -51,6 +69,7 @@ public:
     static constexpr std::size_t kAlign = 8;
 
 private:
+    void* allocFromNewChunk(std::size_t n);
     static constexpr std::size_t kClasses = 128;  // free lists for 8 .. 1024 bytes
     struct Chunk;
     struct FreeBlock {

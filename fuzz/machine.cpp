@@ -13,6 +13,7 @@
 
 #include "kiv/codeconstructor_impl.hpp"
 #include "kiv/error_reporting.hpp"
+#include "kiv/fieldaccessproxy_impl.hpp"
 #include "kiv/function_impl.hpp"
 #include "kiv/reference_impl.hpp"
 #include "kiv/type_impl.hpp"
@@ -20,6 +21,7 @@
 #include "platform/cg_except.hpp"
 #include "platform/cg_facade.hpp"
 #include "platform/cg_ir.hpp"
+#include "platform/cg_type_api.hpp"
 #include "platform/host_except.hpp"
 #include "ublk/ublk.h"
 
@@ -115,6 +117,24 @@ char const* const kStr[] = {nullptr, "",         "x",     "y1",   "u1",     "a.b
                             "g",     "x",        "Color", "Red",  "Green",  "sum",   "history", "if",
                             "y1.x",  "a.b.c.d",  "_",     "main", kLong,    "\"q\"", "x",      "idx"};
 
+// Field paths for the host's structures (see FuzzContext): real paths of
+// State and of Filter, and paths that name no field.
+std::string const kLongName(2000, 'f');
+std::string const kLongPath = [] {
+    std::string p = "filter";
+    for (int i = 0; i < 400; ++i) p += ".gain";
+    return p;
+}();
+std::string const kManyDots(1000, '.');
+
+char const* const kPath[] = {nullptr,        "",           ".",           "a..b",         "filter",
+                             "filter.gain",  "filter.taps", "filter.coeffs", "filter.z",     "gain",
+                             "count",        "hist",       "buf",         "next",         "filter..gain",
+                             "filter.",      ".gain",      "nope",        "filter.gain.x", "next.gain",
+                             kLongName.c_str(), kLongPath.c_str(), kManyDots.c_str(), "Filter", "taps",
+                             "coeffs",       "z",          "gain ",       "\xc3\xa9",      "filter.gain",
+                             "gain",         "filter"};
+
 int32_t i32Of(uint8_t b) { return b < kSmall ? int32_t(b % 20) - 4 : kI32[(b - kSmall) % 32]; }
 int64_t i64Of(uint8_t b) { return b < kSmall ? int64_t(b % 20) - 4 : kI64[(b - kSmall) % 32]; }
 double dblOf(uint8_t b) {
@@ -123,6 +143,7 @@ double dblOf(uint8_t b) {
     return kD[(b - kSmall) % 32];
 }
 char const* strOf(uint8_t b) { return kStr[b % 32]; }
+char const* pathOf(uint8_t b) { return kPath[b % 32]; }
 // A mode argument: the host's mode enumerations hold 0 to 0x7fffffff, and a
 // C++ caller cannot make any other value of them.
 int32_t modeOf(uint8_t b) { return i32Of(b) & 0x7fffffff; }
@@ -138,12 +159,14 @@ int const kVersions[] = {2, 2, 2, 2, 2, 2, 3, 1};
 // ------------------------------------------------------------------ operands
 //
 // Operand kinds, one letter each in a signature:
-//   T C V R E F Q  registers of types, constants, values, references, IR
-//                  expressions, functions and function families
+//   T C V R E F Q P  registers of types, constants, values, references, IR
+//                    expressions, functions, function families and field
+//                    access proxies
 //   X  a code constructor: the active one, the host's, the innermost or
 //      the next fragment
 //   i l d  32-bit, 64-bit and floating scalars;  b a boolean;  m a mode
-//   s  a text;  n an array length (after the register it starts at)
+//   s  a text;  p a field path;  n an array length (after the register it
+//      starts at)
 //   y  a byte buffer;  z whether a record pointer is given
 //   o f g e a v  the arguments of a fragment: outer, facade, context,
 //                edge, interface revision and version
@@ -171,15 +194,19 @@ uint8_t byteOf(Flags const& f) {
                    (f.ending << 4));
 }
 
-bool isRegisterKind(char k) { return std::strchr("TCVREFQ", k) != nullptr; }
-int kindIndex(char k) { return int(std::strchr("TCVREFQ", k) - "TCVREFQ"); }
-constexpr int kKinds = 7;
+char const kKindLetters[] = "TCVREFQP";
+constexpr int kKinds = sizeof kKindLetters - 1;
+bool isRegisterKind(char k) { return k && std::strchr(kKindLetters, k) != nullptr; }
+int kindIndex(char k) { return int(std::strchr(kKindLetters, k) - kKindLetters); }
 
 bool nullSelector(Flags const& f, uint8_t b) { return f.careless && b >= 0xf8; }
 
 std::string quoted(char const* s) {
     if (!s) return "null";
     if (s == kLong) return "long-text";
+    if (s == kLongName.c_str()) return "long-name";
+    if (s == kLongPath.c_str()) return "long-path";
+    if (s == kManyDots.c_str()) return "many-dots";
     std::string out = "\"";
     for (char const* p = s; *p; ++p) {
         unsigned char c = static_cast<unsigned char>(*p);
@@ -226,6 +253,7 @@ std::string formatOperand(char kind, uint8_t b, Flags const& f) {
         case 'd': return formatDouble(dblOf(b));
         case 'b': return b & 1 ? "true" : "false";
         case 's': return quoted(strOf(b));
+        case 'p': return quoted(pathOf(b));
         case 'n': {
             bool nullArray = f.careless && b % 8 >= 6;
             std::snprintf(buf, sizeof buf, "%s[%u]", nullArray ? "null" : "", kCounts[b % 8]);
@@ -269,13 +297,40 @@ void fillBytes(uint8_t seed, uint8_t (&out)[32]) {
 
 // ------------------------------------------------------------------ the host
 
+// The host's data types: the builtin scalars, id 10 the type of constant
+// shift amounts, and two structures for field paths:
+//   struct Filter { double gain; int8 taps; double coeffs[3]; complex double z; }   id 12
+//   struct State { Filter filter; int16 gain; int32 count; double hist[2][3];
+//                  double buf[<=4]; Filter* next; }                                  id 11
 class FuzzContext : public KIV::CodeGenContext {
 public:
-    explicit FuzzContext(CG_Ctx* ctx) : fCtx(ctx) {}
+    explicit FuzzContext(CG_Ctx* ctx) : fCtx(ctx) {
+        CG::TypeFactory types(ctx);
+        CG::Type* dbl = cg_ctx_type(ctx, CG::CG_DOUBLE);
+        CG::StructTypeBuilder f = types.structTypeBuilder();
+        f.addField("gain", dbl);
+        f.addField("taps", cg_ctx_type(ctx, CG::CG_INT8));
+        f.addField("coeffs", types.colMajorVectorType(dbl, 3, nullptr));
+        f.addField("z", ctx->complexType(dbl, nullptr, nullptr));
+        fFilter = f.create("Filter");
+        CG::Size64 const hist[] = {CG::Size64(2), CG::Size64(3)};
+        CG::Size64 const buf[] = {CG::Size64(4)};
+        bool const varies[] = {true};
+        CG::StructTypeBuilder s = types.structTypeBuilder();
+        s.addField("filter", fFilter);
+        s.addField("gain", cg_ctx_type(ctx, CG::CG_INT16));
+        s.addField("count", cg_ctx_type(ctx, CG::CG_INT32));
+        s.addField("hist", types.colMajorMatrixType(dbl, hist, 2, nullptr));
+        s.addField("buf", types.dynamicMatrixType(dbl, buf, varies, 1, true, nullptr));
+        s.addField("next", ctx->pointerType(fFilter, nullptr, nullptr));
+        fState = s.create("State");
+    }
     CG::Type* typeForDataTypeId(int id) override {
         static int const builtin[] = {CG::CG_DOUBLE, CG::CG_SINGLE, CG::CG_INT8,  CG::CG_UINT8,  CG::CG_INT16,
                                       CG::CG_UINT16, CG::CG_INT32,  CG::CG_UINT32, CG::CG_BOOLEAN};
         if (id == 10) return cg_ctx_type(fCtx, CG::CG_INT32);
+        if (id == 11) return fState;
+        if (id == 12) return fFilter;
         if (id < 0 || id >= int(sizeof builtin / sizeof builtin[0])) return nullptr;
         return cg_ctx_type(fCtx, builtin[id]);
     }
@@ -283,6 +338,8 @@ public:
 
 private:
     CG_Ctx* fCtx;
+    CG::Type* fFilter;
+    CG::Type* fState;
 };
 
 // A block's code constructor as a host makes it: its inputs and outputs are
@@ -403,6 +460,7 @@ struct Args {
     Ublk_Reference* R(int k) { return reg<Ublk_Reference>('R', k); }
     Ublk_Function* F(int k) { return reg<Ublk_Function>('F', k); }
     Ublk_FunctionFamily* Q(int k) { return reg<Ublk_FunctionFamily>('Q', k); }
+    Ublk_FieldAccessProxy* P(int k) { return reg<Ublk_FieldAccessProxy>('P', k); }
     Ublk_CodeCtor* X(int k);
     int32_t i(int k) const { return i32Of(b[k]); }
     uint32_t u(int k) const { return uint32_t(i32Of(b[k])); }
@@ -412,6 +470,7 @@ struct Args {
     float f(int k) const { return float(dblOf(b[k])); }
     bool flag(int k) const { return b[k] & 1; }
     char const* s(int k) const { return strOf(b[k]); }
+    char const* path(int k) const { return pathOf(b[k]); }
     fxpModeRounding_tag mr(int k) const { return static_cast<fxpModeRounding_tag>(modeOf(b[k])); }
     fxpModeOverflow_tag mo(int k) const { return static_cast<fxpModeOverflow_tag>(modeOf(b[k])); }
     DimensionsMode_T dm(int k) const { return static_cast<DimensionsMode_T>(modeOf(b[k])); }
@@ -425,7 +484,9 @@ struct Args {
 class Machine {
 public:
     Machine(Host& host, FuzzHostCodeCtor& cc, Flags flags, bool trace)
-        : fHost(host), fCc(cc), fFlags(flags), fTrace(trace) {}
+        : fHost(host), fCc(cc), fFlags(flags), fTrace(trace) {
+        watchScopes();
+    }
     Machine(Machine const&) = delete;
     Machine& operator=(Machine const&) = delete;
 
@@ -508,6 +569,7 @@ public:
             case 'R': Ublk_Reference_dtor(static_cast<Ublk_Reference*>(p)); break;
             case 'F': Ublk_Function_dtor(static_cast<Ublk_Function*>(p)); break;
             case 'Q': Ublk_FunctionFamily_dtor(static_cast<Ublk_FunctionFamily*>(p)); break;
+            case 'P': Ublk_FieldAccessProxy_dtor(static_cast<Ublk_FieldAccessProxy*>(p)); break;
             default: break;  // IR expressions live in the context's pools
         }
     }
@@ -515,14 +577,45 @@ public:
     static char kindOfHandle(Ublk_Value const*) { return 'V'; }
     static char kindOfHandle(Ublk_Constant const*) { return 'C'; }
 
-    static KIV::Ublk_CodeCtor_Impl* ownerOf(char kind, void* p) {
+    KIV::Ublk_CodeCtor_Impl* ownerOf(char kind, void* p) const {
         switch (kind) {
             case 'T': return static_cast<Ublk_Type*>(p)->getCodeCtor();
             case 'V': return static_cast<Ublk_Value*>(p)->getCodeCtor();
             case 'R': return static_cast<Ublk_Reference*>(p)->getCodeCtor();
             case 'F': return static_cast<Ublk_Function*>(p)->getCodeCtor();
+            case 'P': {
+                // a proxy holds the structure type and the types of its path,
+                // which were made under the code constructor active then: it
+                // lives as long as the shorter lived of the two
+                auto const* proxy = static_cast<Ublk_FieldAccessProxy*>(p);
+                KIV::Ublk_CodeCtor_Impl* path =
+                    proxy->subfields().empty() ? nullptr : proxy->subfields().back().type.getCodeCtor();
+                return innermost(proxy->getAggregateType().getCodeCtor(), path);
+            }
             default: return nullptr;  // constants and families belong to no code constructor
         }
+    }
+
+    // Of two code constructors, the one destroyed first: fragments go
+    // innermost first, the host's last.  A null one is ignored.
+    KIV::Ublk_CodeCtor_Impl* innermost(KIV::Ublk_CodeCtor_Impl* x, KIV::Ublk_CodeCtor_Impl* y) const {
+        if (!x || !y) return x ? x : y;
+        for (std::size_t i = fFragments.size(); i-- > 0;)
+            if (fFragments[i].cc == x || fFragments[i].cc == y) return fFragments[i].cc;
+        return x;
+    }
+
+    // The code constructor a live handle was recorded with.
+    KIV::Ublk_CodeCtor_Impl* ownerIn(char kind, uint8_t b) {
+        return nullSelector(fFlags, b) ? nullptr : slot(kind, b).owner;
+    }
+
+    // After a new handle that must belong to one code constructor (a
+    // reference made from another, a local of the code constructor named).
+    void expectOwner(char kind, KIV::Ublk_CodeCtor_Impl* expected) {
+        Slot const& s = fRegs[kindIndex(kind)][fDest];
+        if (s.p && expected && s.owner != expected)
+            finding(std::string("a new handle belongs to another code constructor than its source (") + kind + ")");
     }
 
     bool isRegistered(void const* p) const {
@@ -564,24 +657,58 @@ public:
     void dropHandlesOf(KIV::Ublk_CodeCtor_Impl* c) {
         for (int k = 0; k < kKinds; ++k)
             for (Slot& s : fRegs[k])
-                if (s.p && s.owner == c) clearSlot("TCVREFQ"[k], s);
+                if (s.p && s.owner == c) clearSlot(kKindLetters[k], s);
     }
 
     void dropAll() {
         for (int k = 0; k < kKinds; ++k)
-            for (Slot& s : fRegs[k]) clearSlot("TCVREFQ"[k], s);
+            for (Slot& s : fRegs[k]) clearSlot(kKindLetters[k], s);
     }
 
     // ---- the barrier's promises
+
+    // ---- variables: a failing call declares no variable (a write that
+    // fails appends nothing, and so needs no local for it).  Named
+    // constants are not watched: a literal declares its name as it is made.
+    // Symbols are only ever appended to a scope, so each check walks just
+    // the new ones.
+
+    struct ScopeWatch {
+        CG::Scope* scope;
+        CG::Symbol* last;
+    };
+
+    void watchScopes() {
+        CG::Scope* const scopes[] = {fHost.module, fHost.f->fcnScope(), fHost.g->fcnScope()};
+        for (CG::Scope* sc : scopes) {
+            fScopes.push_back(ScopeWatch{sc, nullptr});
+            newSymbols();
+        }
+    }
+
+    // The number of variables declared since the last look.
+    std::size_t newSymbols() {
+        std::size_t n = 0;
+        for (ScopeWatch& w : fScopes) {
+            for (CG::Symbol* s = w.last ? w.last->next() : w.scope->firstSymbol(); s; s = s->next()) {
+                w.last = s;
+                if (s->variable()) ++n;
+            }
+        }
+        return n;
+    }
 
     // Runs one entry call and classifies what left it.
     template <class F>
     bool guarded(Args const& a, bool plain, F&& f) {
         Ublk_setLastError_c(kSentinel);
         fPassedThrough.clear();
+        newSymbols();
+        fDeclared = 0;
         std::string text;
         try {
             f();
+            fDeclared = newSymbols();
             return true;
         } catch (fl::except::IException const& e) {
             text = e.getMessageText() ? e.getMessageText() : "";
@@ -594,6 +721,7 @@ public:
             if (!plain) finding("an exception that is neither a host error nor a standard one left a barrier entry");
         }
         if (!plain && a.nullHandle) finding("a null handle argument was not refused by the barrier");
+        if (!plain && newSymbols()) finding("a failing call declared a variable: " + text);
         if (fTrace) std::fprintf(stderr, "      passed through: %s\n", text.c_str());
         fPassedThrough = text;
         return false;
@@ -605,6 +733,7 @@ public:
         if (std::strcmp(e, kSentinel) == 0) finding("a failure left the last error unchanged");
         if (a.nullHandle && !std::strstr(e, a.op->name))
             finding(std::string("a null handle was refused without naming the entry: ") + e);
+        if (fDeclared) finding(std::string("a failing call declared a variable: ") + e);
         if (fTrace) std::fprintf(stderr, "      failed: %s\n", e);
     }
 
@@ -681,6 +810,13 @@ public:
         Ublk_CodeCtor* cc = a.X(0);
         std::size_t* depth = cc ? depthOf(cc) : nullptr;
         applyStructure(a, depth, delta, [&] { return entry(cc, h); });
+    }
+    // Any other begin entry: call gets the code constructor operand.
+    template <class F>
+    void structureCall(Args& a, int delta, F&& call) {
+        Ublk_CodeCtor* cc = a.X(0);
+        std::size_t* depth = cc ? depthOf(cc) : nullptr;
+        applyStructure(a, depth, delta, [&] { return call(cc); });
     }
     template <class F>
     void applyStructure(Args& a, std::size_t* depth, int delta, F&& call) {
@@ -761,6 +897,8 @@ private:
     unsigned fDest = 0;
     KIV::Ublk_CodeCtor_Impl* fExprOwner = nullptr;
     std::string fPassedThrough;  // what the last call let pass, if anything
+    std::vector<ScopeWatch> fScopes;
+    std::size_t fDeclared = 0;  // variables the last call declared
 };
 
 template <class T>
@@ -851,6 +989,13 @@ Op const kConstantOps[] = {
          if (!c && r) finding("a copy of a null constant is not null");
          if (c && !r) finding("a copy of a constant is null");
          m.storeNew('C', r);
+     }},
+    {"Ublk_Constant_dtor", "C", 0,
+     H {
+         if (!nullSelector(m.flags(), a.b[0]))
+             m.clearSlot('C', m.slot('C', a.b[0]));
+         else
+             Ublk_Constant_dtor(nullptr);
      }},
 };
 
@@ -1200,6 +1345,20 @@ Op const kControlOps[] = {
     {"Ublk_Block_cgEndIf", "X", 0, H { m.structure(a, -1, Ublk_Block_cgEndIf); }},
     {"Ublk_Block_cgBeginWhile_V", "XV", 0, H { m.structureWith<Ublk_Value>(a, +1, Ublk_Block_cgBeginWhile_V, a.V(1)); }},
     {"Ublk_Block_cgEndWhile", "X", 0, H { m.structure(a, -1, Ublk_Block_cgEndWhile); }},
+    {"Ublk_Block_cgBeginFor_R_C_C", "XRCC", 0,
+     H { m.structureCall(a, +1, [&](Ublk_CodeCtor* cc) { return Ublk_Block_cgBeginFor_R_C_C(cc, a.R(1), a.C(2), a.C(3)); }); }},
+    {"Ublk_Block_cgBeginFor_R_C_V", "XRCV", 0,
+     H { m.structureCall(a, +1, [&](Ublk_CodeCtor* cc) { return Ublk_Block_cgBeginFor_R_C_V(cc, a.R(1), a.C(2), a.V(3)); }); }},
+    {"Ublk_Block_cgBeginFor_R_V_C", "XRVC", 0,
+     H { m.structureCall(a, +1, [&](Ublk_CodeCtor* cc) { return Ublk_Block_cgBeginFor_R_V_C(cc, a.R(1), a.V(2), a.C(3)); }); }},
+    {"Ublk_Block_cgBeginFor_R_V_V", "XRVV", 0,
+     H { m.structureCall(a, +1, [&](Ublk_CodeCtor* cc) { return Ublk_Block_cgBeginFor_R_V_V(cc, a.R(1), a.V(2), a.V(3)); }); }},
+    {"Ublk_Block_cgBeginFor_R_V_V_V", "XRVVV", 0,
+     H {
+         m.structureCall(a, +1, [&](Ublk_CodeCtor* cc) {
+             return Ublk_Block_cgBeginFor_R_V_V_V(cc, a.R(1), a.V(2), a.V(3), a.V(4));
+         });
+     }},
     {"Ublk_Block_cgEndFor", "X", 0, H { m.structure(a, -1, Ublk_Block_cgEndFor); }},
     {"Ublk_Block_cgBeginSwitch_V", "XV", 0, H { m.structureWith<Ublk_Value>(a, +1, Ublk_Block_cgBeginSwitch_V, a.V(1)); }},
     {"Ublk_Block_cgCase_V", "XV", 0, H { m.structureWith<Ublk_Value>(a, 0, Ublk_Block_cgCase_V, a.V(1)); }},
@@ -1209,6 +1368,129 @@ Op const kControlOps[] = {
     {"Ublk_Block_cgBeginDoWhile", "X", 0, H { m.structure(a, +1, Ublk_Block_cgBeginDoWhile); }},
     {"Ublk_Block_cgEndDoWhile_V", "XV", 0, H { m.structureWith<Ublk_Value>(a, -1, Ublk_Block_cgEndDoWhile_V, a.V(1)); }},
 };
+
+// ---- references: writes append statements and open nothing; a new
+// reference made from another belongs to the other's code constructor
+#define REF_WRITE(name)                                                                                  \
+    {"Ublk_Reference_op_" #name "_V", "RV", 0,                                                           \
+     H { m.status(a, [&] { return Ublk_Reference_op_##name##_V(a.R(0), a.V(1)); }); }},                 \
+    {"Ublk_Reference_op_" #name "_C", "RC", 0,                                                           \
+     H { m.status(a, [&] { return Ublk_Reference_op_##name##_C(a.R(0), a.C(1)); }); }}
+// A new handle of kind `result` that belongs to the code constructor of the
+// reference (or value) in operand `from`.
+#define OWNED(entry, sig, result, from, ...)                                     \
+    {#entry, sig, result, H {                                                    \
+         KIV::Ublk_CodeCtor_Impl* owner = m.ownerIn(sig[from], a.b[from]);       \
+         m.newHandle(a, [&] { return entry(__VA_ARGS__); });                     \
+         m.expectOwner(result, owner);                                           \
+     }}
+#define REF_PART(entry, sig, ...) OWNED(entry, sig, 'R', 0, __VA_ARGS__)
+
+Op const kReferenceOps[] = {
+    {"Ublk_Block_createLocal_T_c", "XTs", 'R',
+     H {
+         Ublk_CodeCtor* cc = a.X(0);
+         m.newHandle(a, [&] { return Ublk_Block_createLocal_T_c(cc, a.T(1), a.s(2)); });
+         m.expectOwner('R', cc);
+     }},
+    REF_PART(Ublk_Reference_cctor, "R", a.R(0)),
+    {"Ublk_Reference_type", "R", 'T',
+     H {
+         m.newHandle(a, [&] { return Ublk_Reference_type(a.R(0)); });
+         m.expectOwner('T', m.expectedActive());
+     }},
+    {"Ublk_Reference_getCodeCtor", "R", 0,
+     H {
+         Ublk_Reference* r = a.R(0);
+         m.result<Ublk_Outer*>(a, [&](Ublk_Outer** out) { return Ublk_Reference_getCodeCtor(out, r); },
+                               [&](Ublk_Outer* o) {
+                                   if (o != r->getCodeCtor()->getOuter())
+                                       finding("a reference names the wrong host object");
+                               });
+     }},
+    {"Ublk_Reference_op_assign", "RR", 0, H { m.status(a, [&] { return Ublk_Reference_op_assign(a.R(0), a.R(1)); }); }},
+    REF_WRITE(assign), REF_WRITE(addAssign), REF_WRITE(subtrAssign), REF_WRITE(multAssign), REF_WRITE(divAssign),
+    REF_WRITE(modAssign), REF_WRITE(rshifAssign), REF_WRITE(lshifAssign), REF_WRITE(bwANDAssign),
+    REF_WRITE(bwORAssign), REF_WRITE(bwXORAssign),
+    {"Ublk_Reference_op_preincrement", "R", 0, H { m.status(a, [&] { return Ublk_Reference_op_preincrement(a.R(0)); }); }},
+    {"Ublk_Reference_op_predecrement", "R", 0, H { m.status(a, [&] { return Ublk_Reference_op_predecrement(a.R(0)); }); }},
+    OWNED(Ublk_Reference_op_postincrement, "R", 'V', 0, a.R(0)),
+    OWNED(Ublk_Reference_op_postdecrement, "R", 'V', 0, a.R(0)),
+    {"Ublk_Reference_subscript_V_sz", "RVn", 'R',
+     H {
+         KIV::Ublk_CodeCtor_Impl* owner = m.ownerIn('R', a.b[0]);
+         auto v = a.array<Ublk_Value>('V', 1, 2);
+         m.newHandle(a, [&] { return Ublk_Reference_subscript_V_sz(a.R(0), ptrOf(a, 2, v), a.count(2)); });
+         m.expectOwner('R', owner);
+     }},
+    REF_PART(Ublk_Reference_op_subscript_V, "RV", a.R(0), a.V(1)),
+    REF_PART(Ublk_Reference_op_subscript_C, "RC", a.R(0), a.C(1)),
+    REF_PART(Ublk_Reference_op_fnCall_V, "RV", a.R(0), a.V(1)),
+    REF_PART(Ublk_Reference_op_fnCall_C, "RC", a.R(0), a.C(1)),
+    REF_PART(Ublk_Reference_op_fnCall_V_V, "RVV", a.R(0), a.V(1), a.V(2)),
+    REF_PART(Ublk_Reference_op_fnCall_V_C, "RVC", a.R(0), a.V(1), a.C(2)),
+    REF_PART(Ublk_Reference_op_fnCall_C_V, "RCV", a.R(0), a.C(1), a.V(2)),
+    REF_PART(Ublk_Reference_op_fnCall_C_C, "RCC", a.R(0), a.C(1), a.C(2)),
+    REF_PART(Ublk_Reference_op_fnCall_V_V_V, "RVVV", a.R(0), a.V(1), a.V(2), a.V(3)),
+    REF_PART(Ublk_Reference_op_fnCall_V_V_C, "RVVC", a.R(0), a.V(1), a.V(2), a.C(3)),
+    REF_PART(Ublk_Reference_op_fnCall_V_C_V, "RVCV", a.R(0), a.V(1), a.C(2), a.V(3)),
+    REF_PART(Ublk_Reference_op_fnCall_V_C_C, "RVCC", a.R(0), a.V(1), a.C(2), a.C(3)),
+    REF_PART(Ublk_Reference_op_fnCall_C_V_V, "RCVV", a.R(0), a.C(1), a.V(2), a.V(3)),
+    REF_PART(Ublk_Reference_op_fnCall_C_V_C, "RCVC", a.R(0), a.C(1), a.V(2), a.C(3)),
+    REF_PART(Ublk_Reference_op_fnCall_C_C_V, "RCCV", a.R(0), a.C(1), a.C(2), a.V(3)),
+    REF_PART(Ublk_Reference_op_fnCall_C_C_C, "RCCC", a.R(0), a.C(1), a.C(2), a.C(3)),
+    {"Ublk_Reference_real", "R", 'V', H { m.newHandle(a, [&] { return Ublk_Reference_real(a.R(0)); }); }},
+    {"Ublk_Reference_imag", "R", 'V', H { m.newHandle(a, [&] { return Ublk_Reference_imag(a.R(0)); }); }},
+    {"Ublk_Reference_dynamicSize", "R", 'V', H { m.newHandle(a, [&] { return Ublk_Reference_dynamicSize(a.R(0)); }); }},
+    {"Ublk_Reference_dynamicWidth", "R", 'V', H { m.newHandle(a, [&] { return Ublk_Reference_dynamicWidth(a.R(0)); }); }},
+    {"Ublk_Reference_setDynamicSize", "RV", 0, H { m.status(a, [&] { return Ublk_Reference_setDynamicSize(a.R(0), a.V(1)); }); }},
+    OWNED(Ublk_addressOf_R, "R", 'V', 0, a.R(0)),
+    OWNED(Ublk_Value_ctor_R, "R", 'V', 0, a.R(0)),
+    OWNED(Ublk_op_dereference_V, "V", 'R', 0, a.V(0)),
+    OWNED(Ublk_reshape_T_R, "TR", 'R', 1, a.T(0), a.R(1)),
+    OWNED(Ublk_reshape_T_V_R, "TVR", 'R', 2, a.T(0), a.V(1), a.R(2)),
+};
+
+// ---- fields: paths resolved against the host's structures (types 11 and
+// 12) or against any other type, which has no fields
+Op const kFieldOps[] = {
+    {"Ublk_FieldAccessProxy_ctor_T_c", "Tp", 'P',
+     H { m.newHandle(a, [&] { return Ublk_FieldAccessProxy_ctor_T_c(a.T(0), a.path(1)); }); }},
+    {"Ublk_FieldAccessProxy_cctor", "P", 'P',
+     H {
+         // a plain entry: null gives null
+         Ublk_FieldAccessProxy* r = nullptr;
+         Ublk_FieldAccessProxy* p = a.P(0);
+         m.plain(a, [&] { r = Ublk_FieldAccessProxy_cctor(p); });
+         if (!p && r) finding("a copy of a null field access proxy is not null");
+         if (p && !r) finding("a copy of a field access proxy is null");
+         m.storeNew('P', r);
+     }},
+    {"Ublk_FieldAccessProxy_dtor", "P", 0,
+     H {
+         if (!nullSelector(m.flags(), a.b[0]))
+             m.clearSlot('P', m.slot('P', a.b[0]));
+         else
+             Ublk_FieldAccessProxy_dtor(nullptr);
+     }},
+    {"Ublk_FieldAccessProxy_getFieldType", "P", 'T',
+     H { m.newHandle(a, [&] { return Ublk_FieldAccessProxy_getFieldType(a.P(0)); }); }},
+    {"Ublk_FieldAccessProxy_op_assign", "PP", 0,
+     H {
+         Slot& target = m.slot('P', a.b[0]);
+         Ublk_FieldAccessProxy* t = a.P(0);
+         m.status(a, [&] { return Ublk_FieldAccessProxy_op_assign(t, a.P(1)); });
+         if (t) target.owner = m.ownerOf('P', t);
+     }},
+    {"Ublk_Value_field_c", "Vp", 'V', H { m.newHandle(a, [&] { return Ublk_Value_field_c(a.V(0), a.path(1)); }); }},
+    {"Ublk_Value_field_F", "VP", 'V', H { m.newHandle(a, [&] { return Ublk_Value_field_F(a.V(0), a.P(1)); }); }},
+    REF_PART(Ublk_Reference_field_c, "Rp", a.R(0), a.path(1)),
+    REF_PART(Ublk_Reference_field_F, "RP", a.R(0), a.P(1)),
+};
+
+#undef REF_PART
+#undef OWNED
+#undef REF_WRITE
 
 // ---- functions and function families
 Op const kFunctionOps[] = {
@@ -1299,6 +1581,8 @@ Group const kGroups[] = {
     {"shapes", kShapeOps, sizeof kShapeOps / sizeof(Op)},
     {"types", kTypeOps, sizeof kTypeOps / sizeof(Op)},
     {"block", kBlockOps, sizeof kBlockOps / sizeof(Op)},
+    {"references", kReferenceOps, sizeof kReferenceOps / sizeof(Op)},
+    {"fields", kFieldOps, sizeof kFieldOps / sizeof(Op)},
     {"control structures", kControlOps, sizeof kControlOps / sizeof(Op)},
     {"functions", kFunctionOps, sizeof kFunctionOps / sizeof(Op)},
     {"fragments", kFragmentOps, sizeof kFragmentOps / sizeof(Op)},
@@ -1308,7 +1592,11 @@ std::vector<Op const*> const& allOps() {
     static std::vector<Op const*> const ops = [] {
         std::vector<Op const*> v;
         for (Group const& g : kGroups)
-            for (std::size_t i = 0; i < g.count; ++i) v.push_back(&g.ops[i]);
+            for (std::size_t i = 0; i < g.count; ++i) {
+                // an instruction holds 8 operand bytes
+                if (std::strlen(g.ops[i].sig) > 8) finding(std::string("opcode with more than 8 operands: ") + g.ops[i].name);
+                v.push_back(&g.ops[i]);
+            }
         return v;
     }();
     return ops;
@@ -1337,7 +1625,8 @@ public:
         if (opcodeBytes() == 2) code |= std::size_t(byte()) << 8;
         in.op = ops[code % ops.size()];
         std::memset(in.b, 0, sizeof in.b);
-        for (std::size_t k = 0; in.op->sig[k]; ++k) in.b[k] = byte();
+        // 8 operands at most (checked when the table is built)
+        for (std::size_t k = 0; k < sizeof in.b && in.op->sig[k]; ++k) in.b[k] = byte();
         in.dest = 0;
         if (in.op->result) in.dest = fNext[kindIndex(in.op->result)]++ % kRing;
         return true;

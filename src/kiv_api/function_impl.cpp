@@ -1,6 +1,7 @@
 #include "kiv/function_impl.hpp"
 
 #include "kiv/codeconstructor_impl.hpp"
+#include "kiv/kiv_control_structure.hpp"
 #include "kiv/reference_impl.hpp"
 #include "kiv/shape_ops.hpp"
 #include "kiv/value_impl.hpp"
@@ -39,6 +40,15 @@ void checkHandles(H const* const* handles, unsigned int n, char const* noArray, 
     if (n > 0 && !handles) fail(__LINE__, noArray);
     for (unsigned int i = 0; i < n; ++i)
         if (!handles[i]) fail(__LINE__, noHandle);
+}
+
+// Every argument of a call is built into the function's code constructor:
+// a value or a place of another one (of another function's IR, maybe)
+// cannot be placed there.
+template <class H>
+void checkOwnedBy(Ublk_CodeCtor_Impl* codeCtor, H const* const* handles, unsigned int n, char const* message) {
+    for (unsigned int i = 0; i < n; ++i)
+        if (handles[i]->getCodeCtor() != codeCtor) fail(__LINE__, message);
 }
 
 // A function we declare ourselves may do anything a C function may: keep
@@ -148,6 +158,7 @@ Ublk_Value_Impl Ublk_Function_Impl::operator()(Ublk_Value_Impl const* const* arg
     if (numArgs != fInputTypes.size()) fail(__LINE__, "The number of function arguments was different than expected.");
     if (fOutputTypes.size() > 1) fail(__LINE__, "fOutputTypes.size() <= 1");
     checkHandles(args, numArgs, "args != 0", "args[i] != 0");
+    checkOwnedBy(fCodeCtor, args, numArgs, "fCodeCtor == args[i]->getCodeCtor()");
     registerHeaderFile();
     return call(args, numArgs);
 }
@@ -177,12 +188,17 @@ Ublk_Value_Impl Ublk_Function_Impl::call(Ublk_Value_Impl const* const* args, uns
     CG::FixptConstructionFacade* f = facade();
     PoolArray<CG::Expr*> in(f->pool(), numArgs);
     for (unsigned int i = 0; i < numArgs; ++i) in[i] = adaptedArgument(*args[i], i);
-    Ublk_Value_Impl const result(f->callE(fFcn, in.data(), numArgs, true));
+    // the call belongs to the function's code constructor, whichever one is
+    // active, like the statements it appends
+    Ublk_Value_Impl const result(fCodeCtor, f->callE(fFcn, in.data(), numArgs, true));
     // a call without effects may be dropped or moved; it lives only where
     // its value is used
     if (!CG::EffectTools::isStateful(fFcn)) return result;
     if (!fOutputTypes.empty() && !cg_type_is_void(fOutputTypes[0].getType())) {
-        // the call happens here, once; its uses read the local
+        // the call happens here, once; its uses read the local.  The
+        // insertion point is asked first, so that a call it refuses (a
+        // switch before its first case) declares no local.
+        fCodeCtor->activeControlStructure().checkAcceptsRegion();
         Ublk_Reference_Impl const local = fCodeCtor->createLocal(result.type(), nullptr);
         local = result;
         return Ublk_Value_Impl(local);
@@ -200,6 +216,8 @@ void Ublk_Function_Impl::callAndAssignOutput(Ublk_Value_Impl const* const* input
         fail(__LINE__, "The number of function output arguments was different than expected.");
     checkHandles(inputs, numInputs, "inputs != 0", "inputs[i] != 0");
     checkHandles(outputs, numOutputs, "outputs != 0", "outputs[i] != 0");
+    checkOwnedBy(fCodeCtor, inputs, numInputs, "fCodeCtor == inputs[i]->getCodeCtor()");
+    checkOwnedBy(fCodeCtor, outputs, numOutputs, "fCodeCtor == outputs[i]->getCodeCtor()");
     registerHeaderFile();
     if (numOutputs == 0) {
         (*this)(inputs, numInputs);

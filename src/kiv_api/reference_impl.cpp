@@ -2,6 +2,7 @@
 
 #include "kiv/constant_impl.hpp"
 #include "kiv/fieldaccessproxy_impl.hpp"
+#include "kiv/kiv_control_structure.hpp"
 #include "kiv/operators.hpp"
 #include "kiv/shape_ops.hpp"
 #include "kiv/type_impl.hpp"
@@ -72,7 +73,18 @@ CG::Expr* Ublk_Reference_Impl::derefE() const {
     return facade()->derefE(fAddress.getExpr());
 }
 
-Ublk_Type_Impl Ublk_Reference_Impl::type() const { return Ublk_Value_Impl(*this).type(); }
+// A read of a variable takes the variable's type when it has one and the
+// context's own checker types the read; that type is given without building
+// the read (an assignment needs the type, and the read would be garbage).
+Ublk_Type_Impl Ublk_Reference_Impl::type() const {
+    CG::Expr* address = fAddress.getRawExpr();
+    CG::FixptConstructionFacade* f = facade();
+    CG::Type* t = address->type();
+    if (CG::VarExpr::isa(address) && t && t->kind() != CG::TypeKind::Untyped &&
+        t != cg_ctx_type(f->context(), CG::CG_UNKNOWN) && f->typeChecker() == f->context()->typeChecker())
+        return Ublk_Type_Impl(t);
+    return Ublk_Value_Impl(*this).type();
+}
 
 Ublk_Value_Impl Ublk_Reference_Impl::real() const { return Ublk_Value_Impl(*this).real(); }
 Ublk_Value_Impl Ublk_Reference_Impl::imag() const { return Ublk_Value_Impl(*this).imag(); }
@@ -81,10 +93,15 @@ Ublk_Value_Impl Ublk_Reference_Impl::dynamicWidth() const { return Ublk_Value_Im
 
 // ---------------------------------------------------------------- writing
 
-void Ublk_Reference_Impl::assign(Ublk_Value_Impl const& newValue) const {
+Ublk_Value_Impl Ublk_Reference_Impl::converted(Ublk_Value_Impl const& newValue) const {
     if (fCodeCtor != newValue.getCodeCtor()) fail(__LINE__, "fCodeCtor == newValue.getCodeCtor()");
-    Ublk_Value_Impl const converted = cast(type(), newValue);
-    CG::Expr* value = converted.getExpr();
+    return cast(type(), newValue);
+}
+
+void Ublk_Reference_Impl::assign(Ublk_Value_Impl const& newValue) const { write(converted(newValue)); }
+
+void Ublk_Reference_Impl::write(Ublk_Value_Impl const& convertedValue) const {
+    CG::Expr* value = convertedValue.getExpr();
     CG::Expr* target = fAddress.getExpr();
     CG::FixptConstructionFacade* f = facade();
     CG::AssignExpr* a = f->assignE(target, value);
@@ -130,16 +147,23 @@ void Ublk_Reference_Impl::operator++() const { assign(Ublk_Value_Impl(*this) + U
 void Ublk_Reference_Impl::operator--() const { assign(Ublk_Value_Impl(*this) - Ublk_Constant_Impl(1)); }
 
 Ublk_Value_Impl Ublk_Reference_Impl::operator++(int) const {
-    Ublk_Reference_Impl const prev = fCodeCtor->createLocal(type(), "prev");
-    prev = *this;
-    ++*this;
-    return Ublk_Value_Impl(prev);
+    return postStep(Ublk_Value_Impl(*this) + Ublk_Constant_Impl(1));
 }
 
 Ublk_Value_Impl Ublk_Reference_Impl::operator--(int) const {
+    return postStep(Ublk_Value_Impl(*this) - Ublk_Constant_Impl(1));
+}
+
+// The new contents are made and converted, and the insertion point asked,
+// before "prev" is declared, so that a refused step (a value of another
+// code constructor, a type without arithmetic, a switch before its first
+// case) declares and appends nothing.
+Ublk_Value_Impl Ublk_Reference_Impl::postStep(Ublk_Value_Impl const& stepped) const {
+    Ublk_Value_Impl const next = converted(stepped);
+    fCodeCtor->activeControlStructure().checkAcceptsRegion();
     Ublk_Reference_Impl const prev = fCodeCtor->createLocal(type(), "prev");
     prev = *this;
-    --*this;
+    write(next);
     return Ublk_Value_Impl(prev);
 }
 

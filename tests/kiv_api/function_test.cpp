@@ -237,6 +237,41 @@ TEST_F(Functions, AStatefulCallWithAResultIsAssignedToANewLocal) {
     EXPECT_EQ(appended(), "  tmp = myFcn(u1);\n");
 }
 
+TEST_F(Functions, ACallTheInsertionPointRefusesDeclaresNoLocal) {
+    Ublk_Function_Impl const fn = byName("myFcn", dbl(), {dbl()});
+    cc.cgBeginSwitch(Ublk_Value_Impl(i32(), 3, nullptr));
+    EXPECT_EQ(failureOf([&] { fn(u1()); }).message,
+              "You have attempted to add a statement to a 'switch' block without first creating at least one case "
+              "within the switch.  You must call cgCase or cgDefault before adding statements to a switch.");
+    cc.cgDefault();
+    Ublk_Value_Impl const r = fn(u1());
+    ASSERT_NE(r.var(), nullptr);
+    EXPECT_STREQ(cg_string_toascii(r.var()->name()), "tmp") << "the refused call declared no local";
+}
+
+TEST_F(Functions, CallsBelongToTheFunctionsCodeConstructor) {
+    testhost::HostCodeCtor other{host.facade()};
+    Ublk_Function_Impl const fn = byName("myFcn", dbl(), {dbl()});
+    Ublk_Value_Impl const theirs(&other, f()->varE(host.fcn()->input(0)));
+    Ublk_Reference_Impl const theirOutput(host.fcn()->output(0), &other);
+    Ublk_Value_Impl const* args[] = {&theirs};
+    Ublk_Reference_Impl const* outs[] = {&theirOutput};
+    Ublk_Value_Impl const mine = u1();
+    Ublk_Value_Impl const* myArgs[] = {&mine};
+    EXPECT_EQ(failureOf([&] { fn(theirs); }).message, "fCodeCtor == args[i]->getCodeCtor()");
+    EXPECT_EQ(failureOf([&] { fn.callAndAssignOutput(args, 1, outs, 1); }).message,
+              "fCodeCtor == inputs[i]->getCodeCtor()");
+    EXPECT_EQ(failureOf([&] { fn.callAndAssignOutput(myArgs, 1, outs, 1); }).message,
+              "fCodeCtor == outputs[i]->getCodeCtor()");
+    EXPECT_EQ(appended(), "");
+    // called while another code constructor is active, the call still goes
+    // into the function's own
+    KIV::CodeCtorActivator otherActive(&other);
+    Ublk_Value_Impl const r = fn(mine);
+    EXPECT_EQ(r.getCodeCtor(), &cc);
+    EXPECT_EQ(appended(), "  tmp = myFcn(u1);\n");
+}
+
 TEST_F(Functions, ArgumentsAreAdaptedToTheirParameters) {
     Ublk_Type_Impl const unsized = KIV::unsizedVectorOf(dbl());
     Ublk_Type_Impl const dynamic = KIV::matrixOf(dbl(), 2, 3, VARIABLE_DIMS_MODE);

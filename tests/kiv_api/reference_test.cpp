@@ -192,12 +192,27 @@ TEST_F(References, AFailingAssignmentAppendsNothing) {
         {[&] { x += theirs; }, "arg1.getCodeCtor() == arg2.getCodeCtor()"},
         {[&] { m = Ublk_Value_Impl(local("w", matrix(dbl(), 3, 3))); },
          "A cast cannot change the dimensions of a static matrix."},
+        // a step refused while another code constructor is active copies
+        // nothing into "prev" first
+        {[&] {
+             KIV::CodeCtorActivator otherActive(&other);
+             x++;
+         },
+         "arg1.getCodeCtor() == arg2.getCodeCtor()"},
+        {[&] {
+             KIV::CodeCtorActivator otherActive(&other);
+             x--;
+         },
+         "arg1.getCodeCtor() == arg2.getCodeCtor()"},
     };
     for (auto const& c : cases) {
         EXPECT_EQ(failureOf(c.assign).message, c.message);
         EXPECT_EQ(body(), "");
     }
     EXPECT_EQ(failureOf([&] { x = theirs; }).file, kSrc);
+    Ublk_Value_Impl const before = x++;
+    ASSERT_NE(before.var(), nullptr);
+    EXPECT_STREQ(cg_string_toascii(before.var()->name()), "prev") << "the refused steps declared no local";
 }
 
 TEST_F(References, CompoundAssignmentsComputeThenConvertBack) {
@@ -266,6 +281,19 @@ TEST_F(References, IncrementsAndDecrements) {
     EXPECT_EQ(print(after), "prev_1");
     EXPECT_EQ(body(),
               "  i = i + 1;\n  i = i - 1;\n  prev = i;\n  i = i + 1;\n  prev_1 = i;\n  i = i - 1;\n");
+}
+
+TEST_F(References, AStepTheInsertionPointRefusesDeclaresNoLocal) {
+    Ublk_Reference_Impl const i = local("i", int16());
+    cc.cgBeginSwitch(Ublk_Value_Impl(i));
+    for (bool up : {true, false})
+        EXPECT_EQ(failureOf([&] { up ? i++ : i--; }).message,
+                  "You have attempted to add a statement to a 'switch' block without first creating at least one "
+                  "case within the switch.  You must call cgCase or cgDefault before adding statements to a switch.");
+    cc.cgDefault();
+    Ublk_Value_Impl const before = i++;
+    ASSERT_NE(before.var(), nullptr);
+    EXPECT_STREQ(cg_string_toascii(before.var()->name()), "prev") << "the refused steps declared no local";
 }
 
 TEST_F(References, SubscriptsDesignateElements) {

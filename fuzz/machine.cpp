@@ -667,11 +667,10 @@ public:
 
     // ---- the barrier's promises
 
-    // ---- variables: a failing call declares no variable (a write that
-    // fails appends nothing, and so needs no local for it).  Named
-    // constants are not watched: a literal declares its name as it is made.
-    // Symbols are only ever appended to a scope, so each check walks just
-    // the new ones.
+    // ---- declarations: a failing call declares no variable (a write that
+    // fails appends nothing, and so needs no local for it) and no named
+    // constant.  Symbols are only ever appended to a scope, so each check
+    // walks just the new ones.
 
     struct ScopeWatch {
         CG::Scope* scope;
@@ -686,13 +685,13 @@ public:
         }
     }
 
-    // The number of variables declared since the last look.
+    // The number of variables and constants declared since the last look.
     std::size_t newSymbols() {
         std::size_t n = 0;
         for (ScopeWatch& w : fScopes) {
             for (CG::Symbol* s = w.last ? w.last->next() : w.scope->firstSymbol(); s; s = s->next()) {
                 w.last = s;
-                if (s->variable()) ++n;
+                if (s->variable() || s->constant()) ++n;
             }
         }
         return n;
@@ -721,7 +720,7 @@ public:
             if (!plain) finding("an exception that is neither a host error nor a standard one left a barrier entry");
         }
         if (!plain && a.nullHandle) finding("a null handle argument was not refused by the barrier");
-        if (!plain && newSymbols()) finding("a failing call declared a variable: " + text);
+        if (!plain && newSymbols()) finding("a failing call declared a variable or constant: " + text);
         if (fTrace) std::fprintf(stderr, "      passed through: %s\n", text.c_str());
         fPassedThrough = text;
         return false;
@@ -733,7 +732,7 @@ public:
         if (std::strcmp(e, kSentinel) == 0) finding("a failure left the last error unchanged");
         if (a.nullHandle && !std::strstr(e, a.op->name))
             finding(std::string("a null handle was refused without naming the entry: ") + e);
-        if (fDeclared) finding(std::string("a failing call declared a variable: ") + e);
+        if (fDeclared) finding(std::string("a failing call declared a variable or constant: ") + e);
         if (fTrace) std::fprintf(stderr, "      failed: %s\n", e);
     }
 
@@ -898,7 +897,7 @@ private:
     KIV::Ublk_CodeCtor_Impl* fExprOwner = nullptr;
     std::string fPassedThrough;  // what the last call let pass, if anything
     std::vector<ScopeWatch> fScopes;
-    std::size_t fDeclared = 0;  // variables the last call declared
+    std::size_t fDeclared = 0;  // variables and constants the last call declared
 };
 
 template <class T>

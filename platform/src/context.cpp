@@ -1,3 +1,6 @@
+#include <sys/mman.h>
+
+#include <cstdlib>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -24,34 +27,71 @@ std::size_t hashPointer(void const* p) {
     return static_cast<std::size_t>(h);
 }
 
+// Storage for the large tables of a context: past 2 MiB, in huge pages
+// where the system gives them, so that a lookup in a table of millions of
+// entries costs one cache miss and no page walk.
+template <class T>
+struct TableAllocator {
+    using value_type = T;
+    static constexpr std::size_t kHuge = std::size_t(2) << 20;
+    TableAllocator() = default;
+    template <class U>
+    TableAllocator(TableAllocator<U> const&) {}
+    T* allocate(std::size_t n) {
+        std::size_t const bytes = n * sizeof(T);
+        if (bytes < kHuge) return static_cast<T*>(::operator new(bytes));
+        std::size_t const rounded = (bytes + kHuge - 1) / kHuge * kHuge;
+        void* p = std::aligned_alloc(kHuge, rounded);
+        if (!p) throw std::bad_alloc();
+        madvise(p, rounded, MADV_HUGEPAGE);  // advice only: no huge pages is fine
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (n * sizeof(T) < kHuge)
+            ::operator delete(p);
+        else
+            std::free(p);
+    }
+    template <class U>
+    bool operator==(TableAllocator<U> const&) const {
+        return true;
+    }
+    template <class U>
+    bool operator!=(TableAllocator<U> const&) const {
+        return false;
+    }
+};
+
 // The interned strings: open addressing, the table twice the count at
 // least; each slot keeps the hash, so that a probe reads no string.
 class StringTable {
 public:
     StringTable() : fSlots(1024) {}
-    CG::String** find(char const* text, std::size_t n, std::size_t h) {
+    // The string of the text, or null with *free the slot for it.
+    CG::String* find(char const* text, std::size_t n, std::size_t h, std::size_t* free) const {
         std::size_t const mask = fSlots.size() - 1;
         for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-            Slot& s = fSlots[i];
+            Slot const& s = fSlots[i];
             if (!s.string) {
-                s.hash = h;
-                return &s.string;
+                *free = i;
+                return nullptr;
             }
             if (s.hash == h && s.string->length() == n && std::memcmp(s.string->text(), text, n) == 0)
-                return &s.string;
+                return s.string;
         }
     }
-    // After find() returned an empty slot that the caller filled.
-    void added() {
+    // Fills the free slot that find() gave, with nothing added since.
+    void add(std::size_t free, CG::String* s) {
+        fSlots[free] = Slot{s->hash(), s};
         if (++fCount * 2 <= fSlots.size()) return;
-        std::vector<Slot> old(fSlots.size() * 2);
+        std::vector<Slot, TableAllocator<Slot>> old(fSlots.size() * 2);
         old.swap(fSlots);
         std::size_t const mask = fSlots.size() - 1;
-        for (Slot const& s : old) {
-            if (!s.string) continue;
-            std::size_t i = s.hash & mask;
+        for (Slot const& o : old) {
+            if (!o.string) continue;
+            std::size_t i = o.hash & mask;
             while (fSlots[i].string) i = (i + 1) & mask;
-            fSlots[i] = s;
+            fSlots[i] = o;
         }
     }
 
@@ -60,14 +100,79 @@ private:
         std::size_t hash = 0;
         CG::String* string = nullptr;
     };
-    std::vector<Slot> fSlots;
+    std::vector<Slot, TableAllocator<Slot>> fSlots;
     std::size_t fCount = 0;
+};
+
+// Whether a text is base '_' k with k > 0 in decimal (no leading zero, at
+// most 32 bits); then the base's length and k.
+bool splitNumbered(char const* text, std::size_t n, std::size_t* baseLength, unsigned* k) {
+    std::size_t i = n;
+    while (i > 0 && text[i - 1] >= '0' && text[i - 1] <= '9') --i;
+    std::size_t const digits = n - i;
+    if (digits == 0 || digits > 10 || i < 2 || text[i - 1] != '_' || text[i] == '0') return false;
+    uint64_t v = 0;
+    for (std::size_t j = i; j < n; ++j) v = v * 10 + static_cast<uint64_t>(text[j] - '0');
+    if (v > UINT32_MAX) return false;
+    *baseLength = i - 1;
+    *k = static_cast<unsigned>(v);
+    return true;
+}
+
+// The hashes of the strings of the table that have the numbered form: a
+// numbered name is made without looking at the table unless the filter
+// says its text may be there.
+class NumberedFilter {
+public:
+    NumberedFilter() : fBits(kStartWords, 0) {}
+    bool mayContain(std::size_t h) const { return has(h, fBits); }
+    void add(std::size_t h) {
+        fHashes.push_back(h);
+        if (fHashes.size() * 8 > fBits.size() * 64) {
+            std::vector<uint64_t> bits(fBits.size() * 2, 0);
+            for (std::size_t old : fHashes) set(old, bits);
+            fBits.swap(bits);
+        } else {
+            set(h, fBits);
+        }
+    }
+
+private:
+    static constexpr std::size_t kStartWords = 128;
+    static std::size_t bit(std::size_t h, std::size_t i, std::size_t words) {
+        uint64_t const x = static_cast<uint64_t>(h);
+        return static_cast<std::size_t>((i ? x >> 32 : x) % (words * 64));
+    }
+    static void set(std::size_t h, std::vector<uint64_t>& bits) {
+        for (std::size_t i = 0; i < 2; ++i) {
+            std::size_t const b = bit(h, i, bits.size());
+            bits[b / 64] |= uint64_t(1) << (b % 64);
+        }
+    }
+    static bool has(std::size_t h, std::vector<uint64_t> const& bits) {
+        for (std::size_t i = 0; i < 2; ++i) {
+            std::size_t const b = bit(h, i, bits.size());
+            if (!(bits[b / 64] & (uint64_t(1) << (b % 64)))) return false;
+        }
+        return true;
+    }
+    std::vector<uint64_t> fBits;
+    std::vector<std::size_t> fHashes;
 };
 
 }  // namespace
 
+namespace CG {
+// The numbered names of a base, by number (0 is never used); pool storage.
+struct Numbered {
+    String** names;
+    uint32_t capacity;
+};
+}  // namespace CG
+
 struct CG_Ctx::Impl {
     StringTable strings;
+    NumberedFilter numbered;
     std::vector<CG::MathModes const*> modes;  // the distinct modes attached so far
     CG::MathModes const* lastModes = nullptr;
     std::unordered_map<std::string, void*> interned;
@@ -111,16 +216,57 @@ CG_Ctx::~CG_Ctx() {
 
 CG::String* CG_Ctx::internString(char const* text) { return internString(text, std::strlen(text)); }
 
+// The string of a text if there is one: in the table, or numbered with
+// its base (a base may itself be numbered).
+CG::String* CG_Ctx::existingString(char const* text, std::size_t n, std::size_t h, std::size_t* free) const {
+    if (CG::String* s = fImpl->strings.find(text, n, h, free)) return s;
+    std::size_t baseLength = 0;
+    unsigned k = 0;
+    if (!splitNumbered(text, n, &baseLength, &k)) return nullptr;
+    std::size_t ignored = 0;
+    CG::String const* base = existingString(text, baseLength, hashText(text, baseLength), &ignored);
+    CG::Numbered const* list = base ? base->fNumbered : nullptr;
+    return list && k < list->capacity ? list->names[k] : nullptr;
+}
+
 CG::String* CG_Ctx::internString(char const* text, std::size_t n) {
     if (n > UINT32_MAX) client_assertion_failed("platform\\cg_ctx", __LINE__, "a string of 4 GiB or more");
     std::size_t const h = hashText(text, n);
-    CG::String** slot = fImpl->strings.find(text, n, h);
-    if (*slot) return *slot;
+    std::size_t free = 0;
+    if (CG::String* known = existingString(text, n, h, &free)) return known;
     char* copy = static_cast<char*>(fPool0.alloc(n + 1));
     std::memcpy(copy, text, n + 1);
-    *slot = fPool0.make<CG::String>(CG::String(copy, n, h));
-    CG::String* made = *slot;
-    fImpl->strings.added();
+    CG::String* made = fPool0.make<CG::String>(CG::String(copy, n, h));
+    fImpl->strings.add(free, made);
+    std::size_t baseLength = 0;
+    unsigned k = 0;
+    if (splitNumbered(text, n, &baseLength, &k)) fImpl->numbered.add(h);
+    return made;
+}
+
+CG::String* CG_Ctx::numberedName(CG::String* base, unsigned k, char const* text, std::size_t n) {
+    CG::Numbered*& list = base->fNumbered;
+    if (list && k < list->capacity && list->names[k]) return list->names[k];
+    std::size_t const h = hashText(text, n);
+    // a text the table may hold is looked up there: one object per text
+    std::size_t free = 0;
+    if (fImpl->numbered.mayContain(h))
+        if (CG::String* s = fImpl->strings.find(text, n, h, &free)) return s;
+    if (!list || k >= list->capacity) {
+        uint32_t cap = list ? list->capacity : 8;
+        while (cap <= k) cap *= 2;
+        auto* grown = fPool0.make<CG::Numbered>(CG::Numbered{fPool0.allocArray<CG::String*>(cap), cap});
+        if (list) {
+            std::memcpy(grown->names, list->names, sizeof(CG::String*) * list->capacity);
+            fPool0.freeArray(list->names, list->capacity);
+            fPool0.free(list, sizeof(CG::Numbered));
+        }
+        list = grown;
+    }
+    char* copy = static_cast<char*>(fPool0.alloc(n + 1));
+    std::memcpy(copy, text, n + 1);
+    CG::String* made = fPool0.make<CG::String>(CG::String(copy, n, h));
+    list->names[k] = made;
     return made;
 }
 
@@ -264,7 +410,7 @@ String* Scope::uniqueName(char const* base) {
         for (unsigned v = i; v; v /= 10) digits[k++] = static_cast<char>('0' + v % 10);
         for (int j = 0; j < k; ++j) n[stem + 1 + j] = digits[k - 1 - j];
         n[stem + 1 + k] = '\0';
-        String* candidate = fCtx->internString(n, stem + 1 + static_cast<std::size_t>(k));
+        String* candidate = fCtx->numberedName(s, i, n, stem + 1 + static_cast<std::size_t>(k));
         if (!lookupLocal(candidate)) {
             taken->fNextSuffix = i;
             return candidate;

@@ -284,6 +284,54 @@ TEST_F(InternedStrings, ScopesFindTheirSymbolsAndMakeUniqueNames) {
     EXPECT_EQ(a->uniqueName(longBase.c_str())->text(), longBase + "_1");
 }
 
+// Names numbered from a base are kept with the base; the text of one is the
+// same object however it is asked for, and whichever way came first.
+TEST_F(InternedStrings, NumberedNamesAreTheSameObjectsAsTheirTexts) {
+    CG::Scope* sc = ctx->createScope(nullptr);
+    CG::Type* dbl = cg_ctx_type(ctx, CG::CG_DOUBLE);
+    auto take = [&](CG::String* n) {
+        sc->createVar(n, dbl, CG::VarKind::Local);
+        return n;
+    };
+    CG::String* explicitFive = ctx->internString("t_5");  // before any numbering
+    take(ctx->internString("t"));
+    std::vector<CG::String*> made;
+    for (int i = 0; i < 6; ++i) made.push_back(take(sc->uniqueName("t")));
+    for (int i = 0; i < 6; ++i) {
+        std::string const text = "t_" + std::to_string(i + 1);
+        EXPECT_EQ(made[std::size_t(i)]->text(), text);
+        EXPECT_EQ(ctx->internString(text.c_str()), made[std::size_t(i)]) << text;
+        EXPECT_EQ(cg_string_create(ctx, text.c_str()), made[std::size_t(i)]) << text;
+    }
+    EXPECT_EQ(made[4], explicitFive);
+    // a numbered base numbers again; texts that only look numbered are plain
+    take(made[0]);
+    CG::String* again = take(sc->uniqueName("t_1"));
+    EXPECT_STREQ(again->text(), "t_1_1");
+    EXPECT_EQ(ctx->internString("t_1_1"), again);
+    for (char const* plain : {"t_01", "t_0", "t_", "_5", "t_99999999999"}) {
+        CG::String* p = ctx->internString(plain);
+        EXPECT_STREQ(p->text(), plain);
+        EXPECT_EQ(ctx->internString(plain), p);
+    }
+    // another scope numbering the same base shares the objects
+    CG::Scope* other = ctx->createScope(nullptr);
+    other->createVar(ctx->internString("t"), dbl, CG::VarKind::Local);
+    EXPECT_EQ(other->uniqueName("t"), made[0]);
+
+    // many plain texts of the numbered form, then numbering over them
+    std::vector<CG::String*> plainTexts;
+    for (int i = 1; i <= 3000; ++i) plainTexts.push_back(ctx->internString(("n_" + std::to_string(i)).c_str()));
+    take(ctx->internString("n"));
+    for (int i = 1; i <= 3000; i += 7) take(plainTexts[std::size_t(i - 1)]);
+    for (int i = 1; i <= 3000; ++i) {
+        CG::String* u = sc->uniqueName("n");
+        if (u->text() == "n_" + std::to_string(3001)) break;
+        ASSERT_EQ(u, ctx->internString(u->text()));
+        take(u);
+    }
+}
+
 TEST_F(InternedStrings, CompareOrdersLikeStrcmpWithNullFirst) {
     CG_Ctx* other = cg_ctx_create();
     auto s = [this](char const* t) { return cg_string_create(ctx, t); };

@@ -674,6 +674,11 @@ public:
     CG::String* internString(char const* text);
     // The same for a text of n characters (text[n] is its terminating 0).
     CG::String* internString(char const* text, std::size_t n);
+    // The string of text, which is base's text, '_' and k in decimal (k > 0),
+    // n characters: the same object internString gives for that text.
+    // Numbered names are kept with their base, by number, so that making
+    // many of them looks up no table of all strings.
+    CG::String* numberedName(CG::String* base, unsigned k, char const* text, std::size_t n);
     CG::String* cgString(char const* text) { return internString(text); }
     CG::Scope* createScope(CG::Scope* parent);
     // The scope that types get when none is given.
@@ -730,6 +735,7 @@ private:
     template <class T>
     T* uniqued(std::string const& key, T&& proto);
     CG::Type* makeBuiltinType(int id);
+    CG::String* existingString(char const* text, std::size_t n, std::size_t h, std::size_t* free) const;
     static constexpr unsigned kBuiltinSlots = 32;
     CG::Type* fBuiltins[kBuiltinSlots] = {};  // by builtin id, made on first use
     MemPool fPool0;

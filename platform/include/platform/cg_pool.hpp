@@ -163,6 +163,7 @@ namespace CG {
 // pointer equality is text equality.
 class Symbol;
 class Scope;
+struct Numbered;
 
 class CG_API String {
 public:
@@ -181,6 +182,9 @@ private:
     bool fBoundInTables = false;
     std::size_t fHash;
     Symbol* fSoleBinding = nullptr;
+    // the names made from this one by numbering, by number (the context's
+    // business; see CG_Ctx::numberedName)
+    struct Numbered* fNumbered = nullptr;
 };
 
 }  // namespace CG

@@ -24,23 +24,6 @@ using KIV::Ublk_Reference_Impl;
 std::string const kSrc = "kiv_api\\fieldaccessproxy_impl";
 char const kNoField[] = "given field is not a member of specified aggregate type";
 
-struct ValueDeleter {
-    void operator()(Ublk_Value* v) const { Ublk_Value_dtor(v); }
-};
-struct ReferenceDeleter {
-    void operator()(Ublk_Reference* r) const { Ublk_Reference_dtor(r); }
-};
-struct TypeDeleter {
-    void operator()(Ublk_Type* t) const { Ublk_Type_dtor(t); }
-};
-struct ProxyDeleter {
-    void operator()(Ublk_FieldAccessProxy* p) const { Ublk_FieldAccessProxy_dtor(p); }
-};
-using ValuePtr = std::unique_ptr<Ublk_Value, ValueDeleter>;
-using ReferencePtr = std::unique_ptr<Ublk_Reference, ReferenceDeleter>;
-using TypePtr = std::unique_ptr<Ublk_Type, TypeDeleter>;
-using ProxyPtr = std::unique_ptr<Ublk_FieldAccessProxy, ProxyDeleter>;
-
 // struct Filter { double gain; int8 taps; };
 // struct State { Filter filter; int16 gain; int32 count; };
 class Fields : public ValueFixture {

@@ -24,11 +24,6 @@ using CG::OverflowMode;
 
 std::string const kSrc = "kiv_api\\value_impl";
 
-struct ValueDeleter {
-    void operator()(Ublk_Value* v) const { Ublk_Value_dtor(v); }
-};
-using ValuePtr = std::unique_ptr<Ublk_Value, ValueDeleter>;
-
 int opOf(CG::Expr const* e) { return static_cast<int>(e->op()); }
 std::string typeOf(CG::Expr const* e) { return e->type()->toString(); }
 

@@ -26,19 +26,6 @@ char const kPointerReshape[] =
     "Reshaping a pointer is not allowed.  You can, however, dereference the pointer and reshape the resulting "
     "Reference.";
 
-struct ValueDeleter {
-    void operator()(Ublk_Value* v) const { Ublk_Value_dtor(v); }
-};
-struct ReferenceDeleter {
-    void operator()(Ublk_Reference* r) const { Ublk_Reference_dtor(r); }
-};
-struct TypeDeleter {
-    void operator()(Ublk_Type* t) const { Ublk_Type_dtor(t); }
-};
-using ValuePtr = std::unique_ptr<Ublk_Value, ValueDeleter>;
-using ReferencePtr = std::unique_ptr<Ublk_Reference, ReferenceDeleter>;
-using TypePtr = std::unique_ptr<Ublk_Type, TypeDeleter>;
-
 // Every node of an expression tree.
 void collect(CG::Expr* e, std::set<CG::Node*>& out) {
     if (!e) return;

@@ -25,11 +25,6 @@ using namespace valuetest;
 
 std::string const kSrc = "kiv_api\\value_impl";
 
-struct ValueDeleter {
-    void operator()(Ublk_Value* v) const { Ublk_Value_dtor(v); }
-};
-using ValuePtr = std::unique_ptr<Ublk_Value, ValueDeleter>;
-
 // The test host's table with the host's type 10 (constant range bounds)
 // added as int16, a type no other operand here has.
 class ShapeContext : public KIV::CodeGenContext {

@@ -1,6 +1,7 @@
 // The type handle: constructors, value semantics, queries, derivations, the
 // free functions and the C entries.
 #include "support/failure.hpp"
+#include "support/handles.hpp"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,6 +25,7 @@ using testhost::HostCodeCtor;
 
 using testhost::Failure;
 using testhost::failureOf;
+using testhost::TypePtr;
 
 std::string const kSrc = "kiv_api\\type_impl";
 
@@ -376,11 +378,6 @@ TEST_F(TypeHandle, EqualityIgnoresEnumerations) {
 
 // ---------------------------------------------------------------- C entries
 
-struct TypeDtor {
-    void operator()(Ublk_Type* t) const { Ublk_Type_dtor(t); }
-};
-using TypeHandlePtr = std::unique_ptr<Ublk_Type, TypeDtor>;
-
 std::string cName(Ublk_Type const* t) {
     char const* n = nullptr;
     if (!Ublk_Type_name(&n, t)) return std::string("<failed: ") + Ublk_getLastError() + ">";
@@ -388,11 +385,11 @@ std::string cName(Ublk_Type const* t) {
 }
 
 TEST_F(TypeHandle, CEntriesMakeHandles) {
-    TypeHandlePtr d(Ublk_Type_ctor_DT(testhost::DT_DOUBLE));
-    TypeHandlePtr i(Ublk_Type_ctor_DT(testhost::DT_INT8));
+    TypePtr d(Ublk_Type_ctor_DT(testhost::DT_DOUBLE));
+    TypePtr i(Ublk_Type_ctor_DT(testhost::DT_INT8));
     Ublk_EnumConstant const ec[] = {{"ON", 1}, {"OFF", 0}};
     fxpDataTypeProp const fp{FXP_DT_FIXED, 1, 16, -4, 1.0, 0.0};
-    TypeHandlePtr m(Ublk_matrixOf_T_sz_sz_DM(d.get(), 2, 3, FIXED_DIMS_MODE));
+    TypePtr m(Ublk_matrixOf_T_sz_sz_DM(d.get(), 2, 3, FIXED_DIMS_MODE));
     int32_t dims[] = {4, 5};
     DimensionsMode_T modes[] = {FIXED_DIMS_MODE, VARIABLE_DIMS_MODE};
     int32_t const odd[] = {-1, 2};  // not fixed, not variable
@@ -430,18 +427,18 @@ TEST_F(TypeHandle, CEntriesMakeHandles) {
 }
 
 TEST_F(TypeHandle, CEntriesAnswerQueries) {
-    TypeHandlePtr d(Ublk_Type_ctor_DT(testhost::DT_DOUBLE));
-    TypeHandlePtr m(Ublk_matrixOf_T_sz_sz_DM(d.get(), 2, 3, VARIABLE_DIMS_MODE));
-    TypeHandlePtr c(Ublk_complex_T(d.get()));
+    TypePtr d(Ublk_Type_ctor_DT(testhost::DT_DOUBLE));
+    TypePtr m(Ublk_matrixOf_T_sz_sz_DM(d.get(), 2, 3, VARIABLE_DIMS_MODE));
+    TypePtr c(Ublk_complex_T(d.get()));
 
     // name: the cached text, shared by a copy and by an assigned handle
     char const* n1 = nullptr;
     char const* n2 = nullptr;
     ASSERT_EQ(Ublk_Type_name(&n1, m.get()), 1);
-    TypeHandlePtr copy(Ublk_Type_cctor(m.get()));
+    TypePtr copy(Ublk_Type_cctor(m.get()));
     ASSERT_EQ(Ublk_Type_name(&n2, copy.get()), 1);
     EXPECT_EQ(n1, n2);
-    TypeHandlePtr target(Ublk_Type_voidType());
+    TypePtr target(Ublk_Type_voidType());
     EXPECT_EQ(Ublk_Type_op_assign(target.get(), m.get()), 1);
     EXPECT_EQ(Ublk_Type_cgirType(target.get()), m->getType());
     ASSERT_EQ(Ublk_Type_name(&n2, target.get()), 1);
@@ -467,7 +464,7 @@ TEST_F(TypeHandle, CEntriesAnswerQueries) {
         EXPECT_EQ(q.entry(&out, q.t), 1) << q.what;
         EXPECT_EQ(out, q.expected) << q.what;
     }
-    TypeHandlePtr sym(new Ublk_Type_Impl(symbolic()));
+    TypePtr sym(new Ublk_Type_Impl(symbolic()));
     int32_t yes = 0;
     EXPECT_EQ(Ublk_Type_isSymbolicMatrix(&yes, sym.get()), 1);
     EXPECT_EQ(yes, 1);
@@ -489,14 +486,14 @@ TEST_F(TypeHandle, CEntriesAnswerQueries) {
     EXPECT_EQ(info.reserved, nullptr);
 
     fxpDataTypeProp const fp{FXP_DT_FIXED, 1, 16, -4, 1.0, -3.0};
-    TypeHandlePtr f(Ublk_Type_ctor_fxpDT(&fp));
+    TypePtr f(Ublk_Type_ctor_fxpDT(&fp));
     double bias = 0;
     EXPECT_EQ(Ublk_Type_bias(&bias, f.get()), 1);
     EXPECT_EQ(bias, -3.0);
 }
 
 TEST_F(TypeHandle, CEntriesReportFailures) {
-    TypeHandlePtr s(Ublk_Type_stringType());
+    TypePtr s(Ublk_Type_stringType());
     EXPECT_EQ(Ublk_Type_withBias_d(s.get(), 2.5), nullptr);
     EXPECT_STREQ(Ublk_getLastError(), "newBias == 0");
 
@@ -504,7 +501,7 @@ TEST_F(TypeHandle, CEntriesReportFailures) {
     EXPECT_EQ(Ublk_Type_ctor_EC_sz("E", big, 1), nullptr);
     EXPECT_STREQ(Ublk_getLastError(), "Enumerated constant value is out of range.");
 
-    TypeHandlePtr d(Ublk_Type_ctor_DT(testhost::DT_DOUBLE));
+    TypePtr d(Ublk_Type_ctor_DT(testhost::DT_DOUBLE));
     DimsInfo_tag bad{1, -2, nullptr, nullptr};
     EXPECT_EQ(Ublk_matrixOf_T_DI_DM(d.get(), &bad, nullptr), nullptr);
     EXPECT_STREQ(Ublk_getLastError(), "dimensions.numDims > 0");
@@ -515,7 +512,7 @@ TEST_F(TypeHandle, CEntriesReportFailures) {
 }
 
 TEST_F(TypeHandle, CEntriesRefuseNullHandles) {
-    TypeHandlePtr d(Ublk_Type_ctor_DT(testhost::DT_DOUBLE));
+    TypePtr d(Ublk_Type_ctor_DT(testhost::DT_DOUBLE));
     Ublk_Type const* t = d.get();
     char const* name = "untouched";
     double bias = 7;

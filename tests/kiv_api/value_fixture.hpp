@@ -4,6 +4,7 @@
 #pragma once
 
 #include "support/failure.hpp"
+#include "support/handles.hpp"
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -24,6 +25,10 @@ using KIV::Ublk_Value_Impl;
 
 using testhost::Failure;
 using testhost::failureOf;
+using testhost::ProxyPtr;
+using testhost::ReferencePtr;
+using testhost::TypePtr;
+using testhost::ValuePtr;
 
 class ValueFixture : public testhost::HostTest {
 protected:

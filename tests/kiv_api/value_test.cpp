@@ -21,11 +21,6 @@ using namespace valuetest;
 
 std::string const kSrc = "kiv_api\\value_impl";
 
-struct ValueDeleter {
-    void operator()(Ublk_Value* v) const { Ublk_Value_dtor(v); }
-};
-using ValuePtr = std::unique_ptr<Ublk_Value, ValueDeleter>;
-
 class Values : public ValueFixture {
 protected:
     CG::FixptConstructionFacade* f() const { return host.facade(); }

@@ -9,24 +9,16 @@
 #include "platform/cg_facade.hpp"
 #include "platform/cg_functions.hpp"
 #include "platform/cg_print.hpp"
+#include "support/failure.hpp"
 
 namespace {
+
+using testhost::failureMessage;
 
 using CG::Expr;
 using CG::Fcn;
 using CG::Type;
 using Types = std::vector<Type*>;
-
-// The message of the check that fn fails, or "" when it does not fail.
-template <class F>
-std::string failure(F fn) {
-    try {
-        fn();
-    } catch (CG::AssertionFailure const& e) {
-        return e.what();
-    }
-    return "";
-}
 
 // A module with g(int32 a, double b) -> (double y) and a facade on g.
 class Functions : public ::testing::Test {
@@ -282,8 +274,8 @@ TEST_F(Functions, TflRefusesOtherLookupModesAndAMissingGraph) {
     CG::CoreTflFacade t(f->cfg(), nullptr);
     EXPECT_EQ(t.pool(), &ctx->pool0());
     Type* args[1] = {dbl};
-    EXPECT_EQ(failure([&] { t.getConceptualFcn("sin", args, 1, nullptr, 0, 1, nullptr); }), "lookupMode == 0");
-    EXPECT_EQ(failure([] { CG::CoreTflFacade(nullptr, nullptr); }), "cfg != 0");
+    EXPECT_EQ(failureMessage([&] { t.getConceptualFcn("sin", args, 1, nullptr, 0, 1, nullptr); }), "lookupMode == 0");
+    EXPECT_EQ(failureMessage([] { CG::CoreTflFacade(nullptr, nullptr); }), "cfg != 0");
 }
 
 // ---------------------------------------------------------------- effects
@@ -320,11 +312,11 @@ TEST_F(Functions, EffectsDecideWhetherAFunctionIsStateful) {
     CG::EffectTools::markAllEffects(fcn, 1);
     EXPECT_FALSE(CG::EffectTools::isStateful(fcn));
 
-    EXPECT_EQ(failure([&] { CG::EffectTools::setReadsGlobalData(fcn, 5); }), "unknown effect status");
-    EXPECT_EQ(failure([&] { CG::EffectTools::markAllEffects(fcn, 8); }), "unknown effect status");
+    EXPECT_EQ(failureMessage([&] { CG::EffectTools::setReadsGlobalData(fcn, 5); }), "unknown effect status");
+    EXPECT_EQ(failureMessage([&] { CG::EffectTools::markAllEffects(fcn, 8); }), "unknown effect status");
     EXPECT_EQ(fcn->effectStatus(CG::FcnEffect::ReadsGlobalData), CG::EFFECT_NONE);
-    EXPECT_EQ(failure([] { CG::EffectTools::markAllEffects(nullptr, 1); }), "fcn != 0");
-    EXPECT_EQ(failure([] { CG::EffectTools::isStateful(nullptr); }), "fcn != 0");
+    EXPECT_EQ(failureMessage([] { CG::EffectTools::markAllEffects(nullptr, 1); }), "fcn != 0");
+    EXPECT_EQ(failureMessage([] { CG::EffectTools::isStateful(nullptr); }), "fcn != 0");
 }
 
 // ---------------------------------------------------------------- declared functions
@@ -345,11 +337,11 @@ TEST_F(Functions, PrototypesAreDeclaredInTheFactoryScopeWithoutABody) {
 
     // declaring again: the same function for the same signature only
     EXPECT_EQ(prototype("ext_filter", {dbl, f->pointerT(int32)}, {dbl}), p);
-    EXPECT_EQ(failure([&] { prototype("ext_filter", {dbl}, {dbl}); }), "conflicting declaration of 'ext_filter'");
-    EXPECT_EQ(failure([&] { prototype("ext_filter", {dbl, f->pointerT(int32)}, {sgl}); }),
+    EXPECT_EQ(failureMessage([&] { prototype("ext_filter", {dbl}, {dbl}); }), "conflicting declaration of 'ext_filter'");
+    EXPECT_EQ(failureMessage([&] { prototype("ext_filter", {dbl, f->pointerT(int32)}, {sgl}); }),
               "conflicting declaration of 'ext_filter'");
-    EXPECT_EQ(failure([&] { prototype("ext_reset", {}, {dbl}); }), "conflicting declaration of 'ext_reset'");
-    EXPECT_EQ(failure([&] { prototype("g", {}, {}); }), "conflicting declaration of 'g'");
+    EXPECT_EQ(failureMessage([&] { prototype("ext_reset", {}, {dbl}); }), "conflicting declaration of 'ext_reset'");
+    EXPECT_EQ(failureMessage([&] { prototype("g", {}, {}); }), "conflicting declaration of 'g'");
     EXPECT_EQ(prototype("g", {int32, dbl}, {dbl}), fcn);
 }
 
@@ -366,17 +358,17 @@ TEST_F(Functions, ExternFunctionsKeepTheGivenParameterNames) {
     CG::cg_fcn_called_in_qsc(e);
     EXPECT_TRUE(e->isCalledInQsc());
 
-    EXPECT_EQ(failure([&] { cf.externFcn("", args, nullptr, 2, results, nullptr, 1); }),
+    EXPECT_EQ(failureMessage([&] { cf.externFcn("", args, nullptr, 2, results, nullptr, 1); }),
               "a declared function needs a name");
-    EXPECT_EQ(failure([&] { cf.createPrototype(nullptr, args, nullptr, 2, results, nullptr, 1); }),
+    EXPECT_EQ(failureMessage([&] { cf.createPrototype(nullptr, args, nullptr, 2, results, nullptr, 1); }),
               "a declared function needs a name");
     Type* missing[2] = {int32, nullptr};
-    EXPECT_EQ(failure([&] { cf.externFcn("h", missing, nullptr, 2, results, nullptr, 1); }),
+    EXPECT_EQ(failureMessage([&] { cf.externFcn("h", missing, nullptr, 2, results, nullptr, 1); }),
               "every argument type must be given");
     EXPECT_EQ(module->lookupLocal(ctx->internString("h")), nullptr);
-    EXPECT_EQ(failure([&] { CG::ConstFactory(ctx, nullptr).externFcn("h", args, nullptr, 2, results, nullptr, 1); }),
+    EXPECT_EQ(failureMessage([&] { CG::ConstFactory(ctx, nullptr).externFcn("h", args, nullptr, 2, results, nullptr, 1); }),
               "scope != 0");
-    EXPECT_EQ(failure([] { CG::cg_fcn_called_in_qsc(nullptr); }), "fcn != 0");
+    EXPECT_EQ(failureMessage([] { CG::cg_fcn_called_in_qsc(nullptr); }), "fcn != 0");
 }
 
 TEST_F(Functions, ParametersByPositionAreChecked) {
@@ -384,8 +376,8 @@ TEST_F(Functions, ParametersByPositionAreChecked) {
     EXPECT_EQ(fcn->inputType(0), int32);
     EXPECT_EQ(fcn->outputType(0), dbl);
     EXPECT_EQ(fcn->resultType(), dbl);
-    EXPECT_EQ(failure([&] { fcn->inputVar(2); }), "i < numInputs()");
-    EXPECT_EQ(failure([&] { fcn->outputType(1); }), "i < numOutputs()");
+    EXPECT_EQ(failureMessage([&] { fcn->inputVar(2); }), "i < numInputs()");
+    EXPECT_EQ(failureMessage([&] { fcn->outputType(1); }), "i < numOutputs()");
 
     // the type a function gets when its creation ends
     CG::FunctionType* t = fcn->fcnType();
@@ -445,19 +437,19 @@ TEST_F(Functions, CallsHaveTheCalleeOnPortZeroAndPrintByName) {
 TEST_F(Functions, CallsRefuseWhatTheFunctionCannotTake) {
     Fcn* mx = intrinsic(CG::Intrinsic::MAX, {dbl, dbl}, {dbl});
     Expr* one[1] = {f->varE(vb)};
-    EXPECT_EQ(failure([&] { f->callE(mx, one, 1, true); }),
+    EXPECT_EQ(failureMessage([&] { f->callE(mx, one, 1, true); }),
               "the number of arguments differs from the function's inputs");
     EXPECT_EQ(CG::Node::outData(one[0]), nullptr);
-    EXPECT_EQ(failure([&] { f->callE(nullptr, one, 1, true); }), "fcn != 0");
+    EXPECT_EQ(failureMessage([&] { f->callE(nullptr, one, 1, true); }), "fcn != 0");
     Expr* withHole[2] = {f->varE(vb), nullptr};
-    EXPECT_EQ(failure([&] { f->callE(mx, withHole, 2, true); }), "every argument of a call must be given");
+    EXPECT_EQ(failureMessage([&] { f->callE(mx, withHole, 2, true); }), "every argument of a call must be given");
 
     Fcn* two = CG::cg_fcn_create_start2(module, "two");
     CG::cg_fcn_create_add_output(two, "p", dbl);
     CG::cg_fcn_create_add_output(two, "q", dbl);
     CG::cg_fcn_create_end(two, false);
-    EXPECT_EQ(failure([&] { f->callE(two, nullptr, 0, true); }), "fcn->numOutputs() <= 1");
-    EXPECT_EQ(failure([&] { f->nodeFactory().callExpr(nullptr, nullptr, 0, nullptr); }), "callee != 0");
+    EXPECT_EQ(failureMessage([&] { f->callE(two, nullptr, 0, true); }), "fcn->numOutputs() <= 1");
+    EXPECT_EQ(failureMessage([&] { f->nodeFactory().callExpr(nullptr, nullptr, 0, nullptr); }), "callee != 0");
 }
 
 TEST_F(Functions, MultiOutputCallsTakeInputsThenOutputs) {
@@ -482,7 +474,7 @@ TEST_F(Functions, MultiOutputCallsTakeInputsThenOutputs) {
 
     Expr* in2[1] = {f->varE(vb)};
     Expr* outs[1] = {f->varE(va)};
-    EXPECT_EQ(failure([&] { nf.multiOutputCallExpr(nf.constExpr(split), in2, 1, outs, 1, 1); }),
+    EXPECT_EQ(failureMessage([&] { nf.multiOutputCallExpr(nf.constExpr(split), in2, 1, outs, 1, 1); }),
               "the numbers of inputs and outputs differ from the function's parameters");
     EXPECT_FALSE(nf.multiOutputCallExpr(nf.constExpr(split), in2, 1, out, 2, 0)->outputsByAddress());
 }

@@ -11,18 +11,11 @@
 #include "platform/cg_ir.hpp"
 #include "platform/fxp_analysis.hpp"
 #include "platform/fxp_block.hpp"
+#include "support/failure.hpp"
 
 namespace {
 
-template <class F>
-std::string failure(F&& f) {
-    try {
-        f();
-    } catch (CG::AssertionFailure const& e) {
-        return e.what();
-    }
-    return "(no failure)";
-}
+using testhost::failureMessage;
 
 fxpDataTypeProp fix(bool isSigned, int bits, int exponent = 0, double slope = 1.0, double bias = 0.0) {
     return {FXP_DT_FIXED, isSigned ? 1 : 0, bits, exponent, slope, bias};
@@ -241,10 +234,10 @@ TEST(ProdHardware, DevicesAndTheirWords) {
     hw.setHWDeviceType(0);
     EXPECT_EQ(hw.smallestWordLengthFor(17), 32);
 
-    EXPECT_EQ(failure([&] { hw.setHWDeviceType(2); }), "deviceType == 0 || deviceType == 1");
+    EXPECT_EQ(failureMessage([&] { hw.setHWDeviceType(2); }), "deviceType == 0 || deviceType == 1");
     fxpHWWordLengths bad;
     bad.intBits = 0;
-    EXPECT_EQ(failure([&] { hw.setProdHW(bad); }), "word lengths must be positive");
+    EXPECT_EQ(failureMessage([&] { hw.setProdHW(bad); }), "word lengths must be positive");
     EXPECT_EQ(hw.getHWDeviceType(), 0) << "a refused change changes nothing";
     EXPECT_TRUE(hw.getWordLengths() == fxpHWWordLengths());
 }
@@ -262,7 +255,7 @@ TEST(ProdHardware, TheContextKnowsItsEmbeddedTarget) {
     EXPECT_TRUE(ctx.getEmbeddedHWWordLengths() == w);
     fxpHWWordLengths bad = w;
     bad.charBits = -8;
-    EXPECT_EQ(failure([&] { ctx.setEmbeddedHWWordLengths(bad); }), "word lengths must be positive");
+    EXPECT_EQ(failureMessage([&] { ctx.setEmbeddedHWWordLengths(bad); }), "word lengths must be positive");
     EXPECT_TRUE(ctx.getEmbeddedHWWordLengths() == w);
 }
 
@@ -281,9 +274,9 @@ TEST(ClientProperties, EachBlockHasItsOwnTheHostsCoreIsShared) {
     EXPECT_EQ(getFxpClientProp(&a)->getProdHardware().getHWDeviceType(), 1);
     EXPECT_EQ(getFxpClientProp(&b)->getProdHardware().getHWDeviceType(), 0);
 
-    EXPECT_EQ(failure([] { getFxpCoreClientInterface(nullptr); }), "props != 0");
-    EXPECT_EQ(failure([] { getFxpClientPropBase(nullptr); }), "props != 0");
-    EXPECT_EQ(failure([] { getFxpClientProp(nullptr); }), "props != 0");
+    EXPECT_EQ(failureMessage([] { getFxpCoreClientInterface(nullptr); }), "props != 0");
+    EXPECT_EQ(failureMessage([] { getFxpClientPropBase(nullptr); }), "props != 0");
+    EXPECT_EQ(failureMessage([] { getFxpClientProp(nullptr); }), "props != 0");
 }
 
 }  // namespace

@@ -9,22 +9,15 @@
 #include "platform/cg_except.hpp"
 #include "platform/cg_facade.hpp"
 #include "platform/cg_print.hpp"
+#include "support/failure.hpp"
 
 namespace {
+
+using testhost::failureMessage;
 
 using CG::Expr;
 using CG::OP;
 using CG::Type;
-
-template <class F>
-std::string failure(F&& f) {
-    try {
-        f();
-    } catch (CG::AssertionFailure const& e) {
-        return e.what();
-    }
-    return "(no failure)";
-}
 
 // A function g with a graph, a facade on it, and the types the cases use.
 class Ops : public ::testing::Test {
@@ -124,8 +117,8 @@ TEST_F(Ops, AttachedModesAreCopiesThatNoLaterChangeReaches) {
 TEST_F(Ops, ModesNeedANodeInAGraph) {
     CG::NodeFactory loose(ctx, nullptr);
     Expr* e = loose.unaryExpr(OP::NEGATE, loose.constExpr(facade->constFactory().int32Const(1)), i32);
-    EXPECT_EQ(failure([&] { e->setOverflowMode(CG::OverflowMode::Saturate); }), "expression without a graph");
-    EXPECT_EQ(failure([&] { e->setMathModes(CG::MathModes()); }), "expression without a graph");
+    EXPECT_EQ(failureMessage([&] { e->setOverflowMode(CG::OverflowMode::Saturate); }), "expression without a graph");
+    EXPECT_EQ(failureMessage([&] { e->setMathModes(CG::MathModes()); }), "expression without a graph");
     EXPECT_EQ(e->mathModes(), nullptr);
 }
 
@@ -220,8 +213,8 @@ TEST_F(Ops, ConcatenationsKnowTheirDimension) {
     EXPECT_FALSE(CG::MatrixCatExpr::isa(h));
     EXPECT_FALSE(CG::AbstractMatrixCatExpr::isa(facade->binaryE(OP::ADD, var(dbl), var(dbl), nullptr)));
 
-    EXPECT_EQ(failure([&] { nf().matrixCatExpr(-1, in, 3, nullptr); }), "dimension >= 0");
-    EXPECT_EQ(failure([&] { nf().matrixCatExpr(0, nullptr, 2, nullptr); }), "in != 0");
+    EXPECT_EQ(failureMessage([&] { nf().matrixCatExpr(-1, in, 3, nullptr); }), "dimension >= 0");
+    EXPECT_EQ(failureMessage([&] { nf().matrixCatExpr(0, nullptr, 2, nullptr); }), "in != 0");
 }
 
 TEST_F(Ops, ReshapesAndComparisonsByTheirCodes) {
@@ -254,9 +247,9 @@ TEST_F(Ops, ShortNamesOfTheModes) {
     EXPECT_STREQ(F::overflowModeShortName(CG::OverflowMode::Saturate), "sat");
     char const* const rounding[] = {"zero", "near", "ceil", "floor", "simplest", "round", "conv"};
     for (int r = 0; r < 7; ++r) EXPECT_STREQ(F::roundingModeShortName(r), rounding[r]) << r;
-    EXPECT_EQ(failure([] { F::roundingModeShortName(7); }), "unknown rounding mode");
-    EXPECT_EQ(failure([] { F::roundingModeShortName(-1); }), "unknown rounding mode");
-    EXPECT_EQ(failure([] { F::overflowModeShortName(static_cast<CG::OverflowMode>(3)); }), "unknown overflow mode");
+    EXPECT_EQ(failureMessage([] { F::roundingModeShortName(7); }), "unknown rounding mode");
+    EXPECT_EQ(failureMessage([] { F::roundingModeShortName(-1); }), "unknown rounding mode");
+    EXPECT_EQ(failureMessage([] { F::overflowModeShortName(static_cast<CG::OverflowMode>(3)); }), "unknown overflow mode");
 }
 
 // ---------------------------------------------------------------- typing rule
@@ -403,8 +396,8 @@ TEST_F(Ops, TypedNodesKeepTheirTypeAndUntypedOperandsGiveNone) {
 
     CG::NodeFactory loose(ctx, nullptr);
     Expr* stray = loose.unaryExpr(OP::NEGATE, var(i8), nullptr);
-    EXPECT_EQ(failure([&] { tc->expectedType(stray); }), "expression without a graph");
-    EXPECT_EQ(failure([&] { tc->expectedType(nullptr); }), "e != 0");
+    EXPECT_EQ(failureMessage([&] { tc->expectedType(stray); }), "expression without a graph");
+    EXPECT_EQ(failureMessage([&] { tc->expectedType(nullptr); }), "e != 0");
 }
 
 }  // namespace

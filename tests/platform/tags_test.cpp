@@ -7,8 +7,11 @@
 #include "platform/cg_except.hpp"
 #include "platform/cg_facade.hpp"
 #include "platform/cg_tags.hpp"
+#include "support/failure.hpp"
 
 namespace {
+
+using testhost::failureMessage;
 
 class CategoryTag final : public CG::Tag {
 public:
@@ -23,16 +26,6 @@ class OtherHandler final : public CG::TagHandler {
 public:
     int category() const override { return 11; }
 };
-
-template <class F>
-std::string failure(F fn) {
-    try {
-        fn();
-    } catch (CG::AssertionFailure const& e) {
-        return e.what();
-    }
-    return "";
-}
 
 class Tags : public ::testing::Test {
 protected:
@@ -53,11 +46,11 @@ TEST_F(Tags, TheRegistryKeepsOneHandlerPerCategory) {
     EXPECT_EQ(CG::TagHandlerForBrenvik::cast(registry->handler(11)), h);
     EXPECT_EQ(registry->handler(3), nullptr);
 
-    EXPECT_EQ(failure([&] { cg_ctx_register_handler(ctx, newHandler()); }),
+    EXPECT_EQ(failureMessage([&] { cg_ctx_register_handler(ctx, newHandler()); }),
               "a tag handler of this category is already registered");
     EXPECT_EQ(registry->handler(11), h);
-    EXPECT_EQ(failure([&] { cg_ctx_register_handler(ctx, nullptr); }), "handler != 0");
-    EXPECT_EQ(failure([] { cg_ctx_handler_registry(nullptr); }), "ctx != 0");
+    EXPECT_EQ(failureMessage([&] { cg_ctx_register_handler(ctx, nullptr); }), "handler != 0");
+    EXPECT_EQ(failureMessage([] { cg_ctx_handler_registry(nullptr); }), "ctx != 0");
 
     // each context has its own registry
     CG_Ctx* other = cg_ctx_create();
@@ -97,10 +90,10 @@ TEST_F(Tags, AnObjectCarriesOneTagPerCategory) {
     EXPECT_EQ(h->getTag(&second, 11), &a);
     EXPECT_EQ(h->getTag(&first, 11), &c);
 
-    EXPECT_EQ(failure([&] { h->putTag(nullptr, &a); }), "object != 0");
-    EXPECT_EQ(failure([&] { h->putTag(&first, nullptr); }), "tag != 0");
+    EXPECT_EQ(failureMessage([&] { h->putTag(nullptr, &a); }), "object != 0");
+    EXPECT_EQ(failureMessage([&] { h->putTag(&first, nullptr); }), "tag != 0");
     EXPECT_EQ(h->getTag(nullptr, 11), nullptr);
-    EXPECT_EQ(failure([] { CG::TagHandlerForBrenvik(nullptr); }), "ctx != 0");
+    EXPECT_EQ(failureMessage([] { CG::TagHandlerForBrenvik(nullptr); }), "ctx != 0");
 }
 
 TEST_F(Tags, ManyObjectsKeepTheirTagsAsTheTableGrows) {

@@ -13,24 +13,17 @@
 #include "platform/cg_except.hpp"
 #include "platform/cg_facade.hpp"
 #include "platform/cg_type_api.hpp"
+#include "support/failure.hpp"
 
 namespace {
+
+using testhost::failureMessage;
 
 using CG::MatrixType;
 using CG::Scope;
 using CG::Size64;
 using CG::SymbolicSize;
 using CG::Type;
-
-// The message of the failed check that f raises; empty when none fails.
-std::string failure(std::function<void()> const& f) {
-    try {
-        f();
-    } catch (CG::AssertionFailure const& e) {
-        return e.what();
-    }
-    return "";
-}
 
 class TypeModel : public ::testing::Test {
 protected:
@@ -178,7 +171,7 @@ TEST_F(TypeModel, MissingPartsAreRefused) {
         {"scope != 0", [&] { CG::TypeFactory f(static_cast<Scope*>(nullptr)); }},
         {"t != 0", [&] { cg_obj_ctx(nullptr); }},
     };
-    for (Case const& c : cases) EXPECT_EQ(failure(c.f), c.message);
+    for (Case const& c : cases) EXPECT_EQ(failureMessage(c.f), c.message);
 }
 
 // ---------------------------------------------------------------- printing
@@ -356,8 +349,8 @@ TEST_F(TypeModel, CopyIntoAnotherScopeKeepsTheTypeAndItsName) {
 TEST_F(TypeModel, CopyRefusesAnotherContext) {
     CG_Ctx* other = cg_ctx_create();
     Type* t = ctx->complexType(dbl, nullptr, nullptr);
-    EXPECT_EQ(failure([&] { t->copy(other, nullptr, nullptr, nullptr, nullptr); }), "ctx == 0 || ctx == context()");
-    EXPECT_EQ(failure([&] { t->copy(nullptr, other->defaultScope(), nullptr, nullptr, nullptr); }),
+    EXPECT_EQ(failureMessage([&] { t->copy(other, nullptr, nullptr, nullptr, nullptr); }), "ctx == 0 || ctx == context()");
+    EXPECT_EQ(failureMessage([&] { t->copy(nullptr, other->defaultScope(), nullptr, nullptr, nullptr); }),
               "scope->context() == context()");
     cg_ctx_destroy(other);
 }
@@ -445,11 +438,11 @@ TEST_F(TypeModel, FloatingAndBooleanPropertiesAndOtherTypes) {
 TEST_F(TypeModel, FixedPointWordLengthsAndNames) {
     for (int wl : {0, -3, 65}) {
         fxpDataTypeProp p = fixpt(true, wl, 0);
-        EXPECT_EQ(failure([&] { cg_type_fixed_point_create_from_dtprop(ctx, nullptr, nullptr, &p); }),
+        EXPECT_EQ(failureMessage([&] { cg_type_fixed_point_create_from_dtprop(ctx, nullptr, nullptr, &p); }),
                   "Word lengths from 1 to 64 bits are supported.")
             << wl;
     }
-    EXPECT_EQ(failure([&] { cg_type_fixed_point_create_from_dtprop(ctx, nullptr, nullptr, nullptr); }), "prop != 0");
+    EXPECT_EQ(failureMessage([&] { cg_type_fixed_point_create_from_dtprop(ctx, nullptr, nullptr, nullptr); }), "prop != 0");
 
     struct Name {
         bool isSigned;
@@ -511,7 +504,7 @@ TEST_F(TypeModel, ContainersAndMultiWordEmulation) {
     EXPECT_FALSE(cg_type_is_multi_word_emul_type(structure(nullptr, {{"chunks", matrix(largest, {2})}})));
     for (int wl : {0, 65536}) {
         fxpDataTypeProp p = fixpt(true, wl, 0);
-        EXPECT_EQ(failure([&] { fpir_DtProp2ContainerCgType(ctx, &p); }),
+        EXPECT_EQ(failureMessage([&] { fpir_DtProp2ContainerCgType(ctx, &p); }),
                   "Word lengths from 1 to 65535 bits are supported.")
             << wl;
     }
@@ -664,7 +657,7 @@ TEST_F(TypeModel, MatrixQueriesRefuseWhatIsNoMatrixDimension) {
         {"CG::MatrixType::isa(t)", [&] { cg_type_matrix_dimension_size(dbl, 0); }},
         {"CG::MatrixType::isa(t)", [&] { cg_type_matrix_is_col_maj(nullptr); }},
     };
-    for (Case const& c : cases) EXPECT_EQ(failure(c.f), c.message);
+    for (Case const& c : cases) EXPECT_EQ(failureMessage(c.f), c.message);
     EXPECT_EQ(cg_type_matrix_ndims(dbl), 0u);
     EXPECT_EQ(cg_type_matrix_base_type(dbl), dbl);
 }
@@ -701,8 +694,8 @@ TEST_F(TypeModel, Size64CountsAndUnknown) {
     EXPECT_EQ(Size64(big).plus(Size64(big - 1)).toInt(), INT64_MAX);
     EXPECT_EQ(Size64(7).toString(), "7");
     EXPECT_EQ(Size64::unknown().toString(), "?");
-    EXPECT_EQ(failure([] { Size64(-1); }), "!isLessThanZero(aSize)");
-    EXPECT_EQ(failure([] { Size64::unknown().toInt(); }), "!isUnknown()");
+    EXPECT_EQ(failureMessage([] { Size64(-1); }), "!isLessThanZero(aSize)");
+    EXPECT_EQ(failureMessage([] { Size64::unknown().toInt(); }), "!isUnknown()");
 }
 
 TEST_F(TypeModel, SymbolicSizesFoldAndAreUniqued) {
@@ -775,7 +768,7 @@ TEST_F(TypeModel, SymbolicSizesFoldAndAreUniqued) {
         {"lower <= upper", [&] { sizes.idSize("K", 0, std::nan("")); }},
         {"s != 0", [] { CG::TypeTools::getSymbolicSizeRange(nullptr); }},
     };
-    for (Refused const& r : refused) EXPECT_EQ(failure(r.f), r.message);
+    for (Refused const& r : refused) EXPECT_EQ(failureMessage(r.f), r.message);
 }
 
 TEST_F(TypeModel, SymbolicSizeRangesByIntervalArithmetic) {
@@ -897,7 +890,7 @@ TEST_F(TypeModel, EnumerationStorageMustBeAnInteger) {
     EXPECT_EQ(enumeration("E", {{"A", 0}}, dbl), nullptr);
     CG::EnumTypeElement a(s("A"), 0, 3);
     CG::EnumTypeElement const* elements[] = {&a};
-    EXPECT_EQ(failure([&] { types.enumType(elements, 1, s("E"), dbl, false, 0); }), "CG::IntegerType::isa(base)");
+    EXPECT_EQ(failureMessage([&] { types.enumType(elements, 1, s("E"), dbl, false, 0); }), "CG::IntegerType::isa(base)");
     Type* viaFactory = types.enumType(elements, 1, s("E"), i16, false, 0);
     EXPECT_EQ(viaFactory, enumeration("E", {{"A", 3}}, i16));
     EXPECT_EQ(types.enumType(elements, 1, s("E"), nullptr, false, 0), enumeration("E", {{"A", 3}}));
@@ -968,7 +961,7 @@ TEST_F(TypeModel, StructureBuilderMembersPaddingAndTags) {
              cg_type_struct_create_add_member(e, s("a"), nullptr, false);
          }},
     };
-    for (Case const& k : cases) EXPECT_EQ(failure(k.f), k.message);
+    for (Case const& k : cases) EXPECT_EQ(failureMessage(k.f), k.message);
 }
 
 // ---------------------------------------------------------------- names and widths

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "platform/cg_except.hpp"
 
@@ -20,6 +21,12 @@ Failure failureOf(F&& f) {
         return {e.file(), e.what()};
     }
     return {"", "<no failure>"};
+}
+
+// The message alone.
+template <class F>
+std::string failureMessage(F&& f) {
+    return failureOf(std::forward<F>(f)).message;
 }
 
 }  // namespace testhost

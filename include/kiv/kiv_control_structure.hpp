@@ -27,9 +27,9 @@ public:
     virtual void onDefault();
     virtual void onEndSwitch();
     virtual void onEndTask(bool special);
-    // Refuses, before the structure above is consumed, a region this
-    // structure could not take now; by default every region is taken.
-    virtual void checkAcceptsRegion();
+    // Refuses, before anything is built or consumed for it, a statement or
+    // region this structure could not take now; by default all are taken.
+    virtual void checkAcceptsInsertion();
 };
 
 // The bottom of the stack: inserts straight into the function's graph.
@@ -151,7 +151,7 @@ public:
     void onCase(Ublk_Value_Impl const& label) override;
     void onDefault() override;
     void onEndSwitch() override;
-    void checkAcceptsRegion() override;
+    void checkAcceptsInsertion() override;
 
 private:
     struct Case {

@@ -218,13 +218,18 @@ CG::String* CG_Ctx::internString(char const* text) { return internString(text, s
 
 // The string of a text if there is one: in the table, or numbered with
 // its base (a base may itself be numbered).
-CG::String* CG_Ctx::existingString(char const* text, std::size_t n, std::size_t h, std::size_t* free) const {
+// *numbered tells whether a text found nowhere has the numbered form.
+CG::String* CG_Ctx::existingString(char const* text, std::size_t n, std::size_t h, std::size_t* free,
+                                   bool* numbered) const {
+    *numbered = false;
     if (CG::String* s = fImpl->strings.find(text, n, h, free)) return s;
     std::size_t baseLength = 0;
     unsigned k = 0;
     if (!splitNumbered(text, n, &baseLength, &k)) return nullptr;
+    *numbered = true;
     std::size_t ignored = 0;
-    CG::String const* base = existingString(text, baseLength, hashText(text, baseLength), &ignored);
+    bool baseNumbered = false;
+    CG::String const* base = existingString(text, baseLength, hashText(text, baseLength), &ignored, &baseNumbered);
     CG::Numbered const* list = base ? base->fNumbered : nullptr;
     return list && k < list->capacity ? list->names[k] : nullptr;
 }
@@ -233,14 +238,13 @@ CG::String* CG_Ctx::internString(char const* text, std::size_t n) {
     if (n > UINT32_MAX) client_assertion_failed("platform\\cg_ctx", __LINE__, "a string of 4 GiB or more");
     std::size_t const h = hashText(text, n);
     std::size_t free = 0;
-    if (CG::String* known = existingString(text, n, h, &free)) return known;
+    bool numbered = false;
+    if (CG::String* known = existingString(text, n, h, &free, &numbered)) return known;
     char* copy = static_cast<char*>(fPool0.alloc(n + 1));
     std::memcpy(copy, text, n + 1);
     CG::String* made = fPool0.make<CG::String>(CG::String(copy, n, h));
     fImpl->strings.add(free, made);
-    std::size_t baseLength = 0;
-    unsigned k = 0;
-    if (splitNumbered(text, n, &baseLength, &k)) fImpl->numbered.add(h);
+    if (numbered) fImpl->numbered.add(h);
     return made;
 }
 

@@ -5,12 +5,15 @@ namespace CG {
 
 TypeChecker::~TypeChecker() = default;
 
+bool TypeChecker::isUntyped(Type const* t, CG_Ctx* ctx) {
+    return !t || t->kind() == TypeKind::Untyped || (ctx && t == cg_ctx_type(ctx, CG_UNKNOWN));
+}
+
 Type* TypeChecker::expectedType(Expr* e) {
     if (!e) client_assertion_failed("platform\\cg_typecheck", __LINE__, "e != 0");
     Type* t = e->type();
     CG_Ctx* ctx = e->cfg() ? e->cfg()->context() : nullptr;
-    bool untyped = !t || t->kind() == TypeKind::Untyped || (ctx && t == cg_ctx_type(ctx, CG_UNKNOWN));
-    if (!untyped) return t;
+    if (!isUntyped(t, ctx)) return t;
     if (!ctx) client_assertion_failed("platform\\cg_typecheck", __LINE__, "expression without a graph");
     Type* r = operatorType(e);
     return r ? r : cg_ctx_type(ctx, CG_UNKNOWN);

@@ -10,10 +10,6 @@ namespace CG {
 
 namespace {
 
-bool isUntyped(Type* t, CG_Ctx* ctx) {
-    return !t || t->kind() == TypeKind::Untyped || t == cg_ctx_type(ctx, CG_UNKNOWN);
-}
-
 Type* unrenamed(Type* t) {
     while (RenamedType::isa(t)) t = RenamedType::cast(t)->renamed();
     return t;
@@ -204,7 +200,7 @@ Type* TypeChecker::operatorType(Expr* e) {
         Expr* x = e->inData(i);
         // a conditional's condition is not looked at
         if (e->op() == OP::CONDITIONAL && i == 0) continue;
-        if (!x || isUntyped(x->type(), ctx)) return nullptr;
+        if (!x || TypeChecker::isUntyped(x->type(), ctx)) return nullptr;
         in[i] = x->type();
     }
     Type* boolean = cg_ctx_type(ctx, CG_BOOLEAN);

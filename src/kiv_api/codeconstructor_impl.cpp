@@ -86,7 +86,7 @@ void Ublk_CodeCtor_Impl::pushControlStructure(boost::shared_ptr<ControlStructure
 // whole, so a failed end changes nothing.
 void Ublk_CodeCtor_Impl::mergeActiveControlStructure() {
     auto& stack = fState->stack;
-    if (stack.size() > 1) stack[stack.size() - 2]->checkAcceptsRegion();
+    if (stack.size() > 1) stack[stack.size() - 2]->checkAcceptsInsertion();
     CG::Region* r = activeControlStructure().getRegion();
     stack.pop_back();
     if (r) activeControlStructure().appendRegion(r);

@@ -198,7 +198,7 @@ Ublk_Value_Impl Ublk_Function_Impl::call(Ublk_Value_Impl const* const* args, uns
         // the call happens here, once; its uses read the local.  The
         // insertion point is asked first, so that a call it refuses (a
         // switch before its first case) declares no local.
-        fCodeCtor->activeControlStructure().checkAcceptsRegion();
+        fCodeCtor->activeControlStructure().checkAcceptsInsertion();
         Ublk_Reference_Impl const local = fCodeCtor->createLocal(result.type(), nullptr);
         local = result;
         return Ublk_Value_Impl(local);

@@ -89,7 +89,7 @@ void ControlStructure::onEndTask(bool special) {
          "A cgEndCodeForSampleHit statement cannot be used here.  Control flow is not currently in a task block.");
 }
 
-void ControlStructure::checkAcceptsRegion() {}
+void ControlStructure::checkAcceptsInsertion() {}
 
 // ---------------------------------------------------------------- root
 
@@ -303,7 +303,7 @@ BasicBlockControlStructure& SwitchControlStructure::target() {
     return fCases.back().body;
 }
 
-void SwitchControlStructure::checkAcceptsRegion() { target(); }
+void SwitchControlStructure::checkAcceptsInsertion() { target(); }
 
 void SwitchControlStructure::appendStmt(CG::SeseStmt* s) { target().appendStmt(s); }
 void SwitchControlStructure::appendRegion(CG::Region* r) { target().appendRegion(r); }

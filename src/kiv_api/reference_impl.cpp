@@ -80,8 +80,8 @@ Ublk_Type_Impl Ublk_Reference_Impl::type() const {
     CG::Expr* address = fAddress.getRawExpr();
     CG::FixptConstructionFacade* f = facade();
     CG::Type* t = address->type();
-    if (CG::VarExpr::isa(address) && t && t->kind() != CG::TypeKind::Untyped &&
-        t != cg_ctx_type(f->context(), CG::CG_UNKNOWN) && f->typeChecker() == f->context()->typeChecker())
+    if (CG::VarExpr::isa(address) && !CG::TypeChecker::isUntyped(t, f->context()) &&
+        f->typeChecker() == f->context()->typeChecker())
         return Ublk_Type_Impl(t);
     return Ublk_Value_Impl(*this).type();
 }
@@ -160,7 +160,7 @@ Ublk_Value_Impl Ublk_Reference_Impl::operator--(int) const {
 // case) declares and appends nothing.
 Ublk_Value_Impl Ublk_Reference_Impl::postStep(Ublk_Value_Impl const& stepped) const {
     Ublk_Value_Impl const next = converted(stepped);
-    fCodeCtor->activeControlStructure().checkAcceptsRegion();
+    fCodeCtor->activeControlStructure().checkAcceptsInsertion();
     Ublk_Reference_Impl const prev = fCodeCtor->createLocal(type(), "prev");
     prev = *this;
     write(next);

@@ -78,6 +78,9 @@ public:
     // The type the rules above give e from its inputs, or null when they
     // give none.  e's own type is not looked at.
     static Type* operatorType(Expr* e);
+    // Whether t gives an expression no type yet: none, the untyped type, or
+    // the context's unknown type.
+    static bool isUntyped(Type const* t, CG_Ctx* ctx);
 };
 
 class CG_API ConstFactory {

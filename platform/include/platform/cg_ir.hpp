@@ -735,7 +735,8 @@ private:
     template <class T>
     T* uniqued(std::string const& key, T&& proto);
     CG::Type* makeBuiltinType(int id);
-    CG::String* existingString(char const* text, std::size_t n, std::size_t h, std::size_t* free) const;
+    CG::String* existingString(char const* text, std::size_t n, std::size_t h, std::size_t* free,
+                               bool* numbered) const;
     static constexpr unsigned kBuiltinSlots = 32;
     CG::Type* fBuiltins[kBuiltinSlots] = {};  // by builtin id, made on first use
     MemPool fPool0;

@@ -27,16 +27,26 @@ TEST(HandleCache, AFreedBlockIsReusedBySizesOfItsClass) {
 // Blocks made on one thread may be given back on another; a thread's cache
 // goes back when it ends (the sanitizer build reports a leak otherwise).
 TEST(HandleCache, BlocksCrossThreadsAndGoBackWhenAThreadEnds) {
+    auto size = [](std::size_t i) { return 16 + i % 128; };
     std::vector<void*> made;
+    void* reusedByMaker = nullptr;
+    void* reusedByTaker = nullptr;
     std::thread maker([&] {
-        for (int i = 0; i < 10000; ++i) made.push_back(KIV::cachedAlloc(16 + i % 128));
-        for (int i = 0; i < 5000; ++i) KIV::cachedFree(made[std::size_t(i)], 16 + std::size_t(i) % 128);
+        for (std::size_t i = 0; i < 10000; ++i) made.push_back(KIV::cachedAlloc(size(i)));
+        for (std::size_t i = 0; i < 5000; ++i) KIV::cachedFree(made[i], size(i));
+        reusedByMaker = KIV::cachedAlloc(size(4999));
+        KIV::cachedFree(reusedByMaker, size(4999));
     });
     maker.join();
+    // the other half goes back on another thread, which reuses it
     std::thread taker([&] {
-        for (int i = 5000; i < 10000; ++i) KIV::cachedFree(made[std::size_t(i)], 16 + std::size_t(i) % 128);
+        for (std::size_t i = 5000; i < 10000; ++i) KIV::cachedFree(made[i], size(i));
+        reusedByTaker = KIV::cachedAlloc(size(9999));
+        KIV::cachedFree(reusedByTaker, size(9999));
     });
     taker.join();
+    EXPECT_EQ(reusedByMaker, made[4999]);
+    EXPECT_EQ(reusedByTaker, made[9999]);
 }
 
 }  // namespace

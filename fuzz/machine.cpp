@@ -1742,6 +1742,8 @@ void runProgram(uint8_t const* data, std::size_t size, bool trace) {
 
 // ------------------------------------------------------------------ text form
 
+char const* programHeader() { return kMagic; }
+
 bool isProgramText(uint8_t const* data, std::size_t size) {
     std::size_t n = sizeof kMagic - 1;
     return size >= n && std::memcmp(data, kMagic, n) == 0;

@@ -27,7 +27,10 @@ std::string listProgram(uint8_t const* data, std::size_t size);
 // Reads the text form back; false with error set for a line it cannot read.
 bool assembleProgram(std::string const& text, std::vector<uint8_t>& out, std::string& error);
 
-// Whether bytes hold the text form (it starts with the magic line).
+// The first line of the text form, without its line break.
+char const* programHeader();
+
+// Whether bytes hold the text form (they start with the header line).
 bool isProgramText(uint8_t const* data, std::size_t size);
 
 // The opcode table as "group entry" lines, for the README and reviews.

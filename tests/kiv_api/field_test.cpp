@@ -2,17 +2,16 @@
 // and references, reads and writes through fields, and the C entries.
 #include <gtest/gtest.h>
 
-#include <boost/make_shared.hpp>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "kiv/error_reporting.hpp"
 #include "kiv/fieldaccessproxy_impl.hpp"
-#include "kiv/kiv_control_structure.hpp"
 #include "kiv/reference_impl.hpp"
 #include "kiv_api/value_fixture.hpp"
 #include "platform/cg_facade.hpp"
+#include "support/root_structure.hpp"
 #include "ublk/ublk.h"
 
 namespace {
@@ -26,12 +25,10 @@ char const kNoField[] = "given field is not a member of specified aggregate type
 
 // struct Filter { double gain; int8 taps; };
 // struct State { Filter filter; int16 gain; int32 count; };
-class Fields : public ValueFixture {
+class Fields : public testhost::RootStructureTest<ValueFixture> {
 protected:
     void SetUp() override {
-        ValueFixture::SetUp();
-        cc.pushControlStructure(
-            boost::make_shared<KIV::RootControlStructure>(&cc, host.fcn(), host.fcn()->cfg()->endEdge()));
+        RootStructureTest::SetUp();
         CG::StructTypeBuilder f = CG::TypeFactory(host.ctx()).structTypeBuilder();
         f.addField("gain", builtin(CG::CG_DOUBLE));
         f.addField("taps", builtin(CG::CG_INT8));
@@ -42,16 +39,7 @@ protected:
         s.addField("count", builtin(CG::CG_INT32));
         stateT = s.create("State");
     }
-    void TearDown() override {
-        cc.clearState();
-        ValueFixture::TearDown();
-    }
 
-    std::string body() const {
-        std::string const all = host.print();
-        std::size_t const begin = all.find("{\n") + 2;
-        return all.substr(begin, all.rfind("}\n") - begin);
-    }
     Ublk_Type_Impl state() const { return Ublk_Type_Impl(stateT); }
     Ublk_Type_Impl filter() const { return Ublk_Type_Impl(filterT); }
     static std::string address(Ublk_Reference_Impl const& r) { return CG::printExpr(r.pointer().getExpr()); }

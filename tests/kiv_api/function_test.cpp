@@ -3,18 +3,17 @@
 // the function's attributes, function families, and the C entries.
 #include <gtest/gtest.h>
 
-#include <boost/make_shared.hpp>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "kiv/function_impl.hpp"
 #include "kiv/functionfamily_impl.hpp"
-#include "kiv/kiv_control_structure.hpp"
 #include "kiv/reference_impl.hpp"
 #include "kiv_api/value_fixture.hpp"
 #include "platform/cg_call_exprs.hpp"
 #include "platform/cg_functions.hpp"
+#include "support/root_structure.hpp"
 #include "ublk/ublk.h"
 
 namespace {
@@ -27,18 +26,8 @@ std::string const kSrc = "kiv_api\\functionfamily_impl";
 
 // A host code constructor with a root structure, so that appended
 // statements land in the test host's function before its end.
-class Functions : public ValueFixture {
+class Functions : public testhost::RootStructureTest<ValueFixture> {
 protected:
-    void SetUp() override {
-        ValueFixture::SetUp();
-        cc.pushControlStructure(
-            boost::make_shared<KIV::RootControlStructure>(&cc, host.fcn(), host.fcn()->cfg()->endEdge()));
-    }
-    void TearDown() override {
-        cc.clearState();
-        ValueFixture::TearDown();
-    }
-
     CG::FixptConstructionFacade* f() const { return host.facade(); }
     Ublk_Type_Impl i32() const { return type(CG::CG_INT32); }
     Ublk_Type_Impl voidT() const { return Ublk_Type_Impl::voidType(); }

@@ -7,20 +7,13 @@
 #include "platform/cg_except.hpp"
 #include "platform/cg_facade.hpp"
 #include "platform/cg_tags.hpp"
+#include "support/category_tag.hpp"
 #include "support/failure.hpp"
 
 namespace {
 
+using testhost::CategoryTag;
 using testhost::failureMessage;
-
-class CategoryTag final : public CG::Tag {
-public:
-    explicit CategoryTag(int c) : fCategory(c) {}
-    int category() const override { return fCategory; }
-
-private:
-    int fCategory;
-};
 
 class OtherHandler final : public CG::TagHandler {
 public:

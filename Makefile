@@ -3,7 +3,7 @@
 # `make bench` runs the construction benchmarks beside LLVM's and GCC's JIT
 # C interfaces (README.md, Benchmarks).
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-BUILD_PACKAGES = cmake ninja-build g++ libboost-dev libgtest-dev libgmock-dev
+BUILD_PACKAGES = cmake ninja-build g++ libboost-dev libgtest-dev libgmock-dev pkg-config
 FUZZ_PACKAGES = clang libclang-rt-14-dev
 FUZZ_TIME ?= 600
 FUZZ_JOBS ?= 1
@@ -11,6 +11,9 @@ FUZZ_DIR = build/fuzz/fuzz
 BENCH_PACKAGES = libbenchmark-dev llvm-dev libgccjit-12-dev python3
 BENCH_DIR = build/bench/bench
 BENCH_OUT = build/bench/results
+# each suite's ctest output, which the closing line of make test adds up
+TEST_LOGS = build/test-logs
+SUITE = ./tools/test_summary.sh run $(TEST_LOGS)
 
 .PHONY: all deps deps-fuzz build build-fuzz demo test test-dev test-asan test-fuzz fuzz deps-bench bench clean
 
@@ -26,18 +29,21 @@ build: deps
 	@cmake --preset dev >/dev/null
 	@cmake --build --preset dev -j $(JOBS)
 
-demo: build
+# only the example and the libraries it links, not the test suites
+demo: deps
+	@cmake --preset dev >/dev/null
+	@cmake --build --preset dev -j $(JOBS) --target ovcgir_demo
 	@./build/dev/examples/ovcgir_demo
 
 test-dev: deps
 	@cmake --preset dev >/dev/null
 	@cmake --build --preset dev -j $(JOBS)
-	@ctest --preset dev -j $(JOBS)
+	@$(SUITE)/dev.log ctest --preset dev -j $(JOBS)
 
 test-asan: deps
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
-	@ctest --preset asan -j $(JOBS)
+	@$(SUITE)/asan.log ctest --preset asan -j $(JOBS)
 
 # The libFuzzer target and the seeds assembled from fuzz/corpus.
 build-fuzz: deps-fuzz
@@ -46,7 +52,7 @@ build-fuzz: deps-fuzz
 
 # A short fuzz run (a few thousand executions) that CI can afford.
 test-fuzz: build-fuzz
-	@ctest --test-dir $(FUZZ_DIR) --output-on-failure
+	@$(SUITE)/fuzz.log ctest --test-dir $(FUZZ_DIR) --output-on-failure
 
 fuzz: build-fuzz
 	@JOBS=$(FUZZ_JOBS) ./fuzz/run_fuzz.sh $(CURDIR)/$(FUZZ_DIR)/ublk_fuzz $(CURDIR)/$(FUZZ_DIR)/seeds \
@@ -70,7 +76,13 @@ bench: deps-bench
 			$(BENCH_DIR)/ovc_peer_$${p}_bench --memory 1000000 > $(BENCH_OUT)/$$p.mem; fi; done
 	@python3 bench/compare.py $(BENCH_OUT)
 
-test: test-dev test-asan test-fuzz
+# Every suite runs, also after one has failed; the last line adds up the
+# tests of all three, and make test fails when any suite failed.
+test: deps-fuzz
+	@rm -rf $(TEST_LOGS); status=0; \
+	for suite in test-dev test-asan test-fuzz; do $(MAKE) --no-print-directory $$suite || status=1; done; \
+	./tools/test_summary.sh total $(TEST_LOGS)/dev.log $(TEST_LOGS)/asan.log $(TEST_LOGS)/fuzz.log || status=1; \
+	exit $$status
 
 clean:
 	rm -rf build

@@ -14,7 +14,26 @@
  *
  * Under a construction the host drives itself (a fragment constructor), host
  * errors and standard exceptions leave the entry points unchanged so that the
- * host's own handlers see them. */
+ * host's own handlers see them.
+ *
+ * Data-type ids (the DT of an entry's name) are the host's own numbers: rows
+ * of the host's data-type table, which the host's code-generation context of
+ * the construction in progress turns into IR types; an id the table does not
+ * name fails.  The library gives no id a meaning but asks the host for three:
+ * "the host's type 10" is the type of constant shift amounts and of the
+ * bounds of a range vector of three constants (Ublk_vector_C_C_C); id 8 is
+ * the boolean type; id 6 is the type by which a library function is looked
+ * up.  A host whose blocks shift by constants, build range vectors of
+ * constants, take all or any of a scalar, build complex values or call
+ * library functions must name types for these ids (the worked example:
+ * int32 for 6 and 10, boolean for 8).
+ *
+ * Indices count from 0: inputs, outputs, elements and dimensions alike.  One
+ * index on a matrix of two or more dimensions is a linear index: it counts
+ * the elements in the matrix's element order, column by column for the
+ * column-major matrices that the type entries make (element k of a 2-by-3
+ * matrix is row k % 2, column k / 2).  Two or three indices pick the element
+ * by row, column and page. */
 #ifndef OVCGIR_UBLK_H
 #define OVCGIR_UBLK_H
 
@@ -205,7 +224,8 @@ UBLK_API int Ublk_Block_cgEndDoWhile_V(Ublk_CodeCtor* self, Ublk_Value const* co
  * constructor and are valid while its IR context exists.  Entries that write
  * 0 or 1 answer a yes-or-no question. */
 
-/* New handle.  The type of a host data-type id. */
+/* New handle.  The type that the host's table gives a host data-type id
+ * (see the head of this file). */
 UBLK_API Ublk_Type* Ublk_Type_ctor_DT(int dataTypeId);
 /* New handle.  A new enumerated type named name with count constants, in
  * order; a value outside the signed 32-bit range fails. */
@@ -474,7 +494,9 @@ UBLK_API Ublk_Value* Ublk_Value_dynamicSize(Ublk_Value const* self);
  * integer 1 otherwise. */
 UBLK_API Ublk_Value* Ublk_Value_dynamicWidth(Ublk_Value const* self);
 /* Status (no result).  Prints text and self's expression through the IR
- * library's printer; this counts as a use of the expression. */
+ * library's printer; this counts as a use of the expression.  The host
+ * chooses where it prints (by default nowhere); the expression prints with
+ * every type and math mode beside it: (a:int32 *{sat,floor} 3:int32):int32. */
 UBLK_API int Ublk_prettyPrint_V(Ublk_Value const* self, char const* text);
 
 /* ---- operators ------------------------------------------------------------ */

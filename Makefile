@@ -1,7 +1,7 @@
 # The two commands of the README: `make demo` and `make test`; `make fuzz`
 # fuzzes the C interface for FUZZ_TIME seconds with FUZZ_JOBS fuzzers.
 # `make bench` runs the construction benchmarks beside LLVM's and GCC's JIT
-# C interfaces (README.md, Benchmarks).
+# C interfaces (README.md, Benchmarks), then the cost of finding a type.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_PACKAGES = cmake ninja-build g++ libboost-dev libgtest-dev libgmock-dev pkg-config
 FUZZ_PACKAGES = clang libclang-rt-14-dev
@@ -75,6 +75,9 @@ bench: deps-bench
 				--benchmark_out=$(BENCH_OUT)/$$p.json >/dev/null && \
 			$(BENCH_DIR)/ovc_peer_$${p}_bench --memory 1000000 > $(BENCH_OUT)/$$p.mem; fi; done
 	@python3 bench/compare.py $(BENCH_OUT)
+	@echo "finding a type that exists (N: other types in the context; ns per lookup):"
+	@$(BENCH_DIR)/ovc_type_lookup_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+		--benchmark_out_format=json --benchmark_out=$(BENCH_OUT)/lookup.json 2>/dev/null | grep -e '^Benchmark' -e '_median'
 
 # Every suite runs, also after one has failed; the last line adds up the
 # tests of all three, and make test fails when any suite failed.

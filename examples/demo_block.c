@@ -119,7 +119,8 @@ static Ublk_Value* makeWeights(Handles* h, Types const* t) {
     return keepV(h, Ublk_Value_ctor_T_C_sz_c(t->coeffs, literal, NUM_SAMPLES, "weights"));
 }
 
-/* acc = 0; for (k = 0; k < 4; k++) acc = sat(acc + weights(0, k) * u[k]) */
+/* acc = 0; for (k = 0; k < 4; k++) acc = sat(acc + weights(0, k) * u[k]);
+ * the block shows the product it builds through the host's printer */
 static int accumulate(Ublk_CodeCtor* cc, Handles* h, Types const* t, Ublk_Value const* u, Ublk_Reference** accOut) {
     Ublk_Value *weights, *kv, *w, *uk, *product, *sum, *accv;
     Ublk_Reference *acc, *k;
@@ -133,7 +134,8 @@ static int accumulate(Ublk_CodeCtor* cc, Handles* h, Types const* t, Ublk_Value 
         return 0;
     if (!(kv = keepV(h, Ublk_Value_ctor_R(k))) || !(w = keepV(h, Ublk_Value_op_fnCall_C_V(weights, zero, kv))) ||
         !(uk = keepV(h, Ublk_Value_op_subscript_V(u, kv))) ||
-        !(product = keepV(h, Ublk_mult_V_V_T(w, uk, t->acc))) || !(accv = keepV(h, Ublk_Value_ctor_R(acc))) ||
+        !(product = keepV(h, Ublk_mult_V_V_T(w, uk, t->acc))) ||
+        !Ublk_prettyPrint_V(product, "weight * sample =") || !(accv = keepV(h, Ublk_Value_ctor_R(acc))) ||
         !(sum = keepV(h, Ublk_add_V_V_T_T(accv, product, t->wide, t->acc))) || !Ublk_Reference_op_assign_V(acc, sum))
         return 0;
     if (!Ublk_Block_cgEndFor(cc)) return 0;

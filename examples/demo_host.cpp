@@ -1,7 +1,10 @@
 // A small host: it declares the step function of a filter, runs the C block
 // inside a construction of that function, lets a short fragment close the
-// step, and prints the finished function.
+// step, and prints the finished function twice: as plain code, then with
+// every expression's type and every operator's math modes.  What the block
+// prints with Ublk_prettyPrint_V comes first.
 #include <cstdio>
+#include <iostream>
 
 #include "demo_block.h"
 #include "kiv/codeconstructor_impl.hpp"
@@ -136,12 +139,22 @@ int main() {
     CG::cg_fcn_create_add_output(fcn, "state", context.filterState());
     CG::cg_fcn_create_end(fcn);
 
+    std::printf("ovcgir-construct %s\n\n", libovcgir_construct_version);
+    // The library prints nothing of its own: what a block shows with
+    // Ublk_prettyPrint_V goes to the stream the host sets (none by default),
+    // here standard output, which std::cout shares with printf.
+    std::printf("// what the block shows with Ublk_prettyPrint_V\n");
+    cg_pp_set_stream(&std::cout);
     int status = 0;
     {
         CG::FixptConstructionFacade facade(fcn, nullptr, nullptr);
-        if (buildStep(facade, context)) {
-            std::printf("ovcgir-construct %s\n\n", libovcgir_construct_version);
+        bool built = buildStep(facade, context);
+        cg_pp_set_stream(nullptr);
+        if (built) {
+            std::printf("\n// the function built\n");
             std::fputs(CG::printFcn(fcn, true).c_str(), stdout);
+            std::printf("\n// the same with every expression's type and every operator's math modes\n");
+            std::fputs(CG::printFcn(fcn, true, CG::PrintMode::Typed).c_str(), stdout);
         } else {
             char const* error = Ublk_getLastError();
             std::fprintf(stderr, "the block failed: %s\n", error ? error : "(no message)");

@@ -9,7 +9,7 @@
 #include <unordered_set>
 
 #include "host/host_types.h"
-#include "kiv/kiv_export.hpp"
+#include "ovcgir/export.hpp"
 #include "platform/cg_facade.hpp"
 
 namespace KIV {
@@ -152,6 +152,7 @@ protected:
     bool isLastHolderOfState() const { return fState.use_count() == 1; }
 
 private:
+    friend class MathModesRestorer;
     void popBack();
     void propagateTypeNonRecursively(CG::Expr* e);
     void propagateTypeRecursively(CG::Expr* e);
@@ -191,6 +192,26 @@ public:
 
 private:
     Ublk_CodeCtor_Impl* fPrevious;
+};
+
+// Saves the math modes of a code constructor, the facade's and the ones it
+// keeps for the user while math modes are off, and puts both back when
+// destroyed: a setter called under math modes off writes the kept ones.
+class KIV_API MathModesRestorer {
+public:
+    explicit MathModesRestorer(Ublk_CodeCtor_Impl* c)
+        : fCodeCtor(c), fFacadeModes(c->facade()->mathModes()), fSavedModes(c->fSavedMathModes) {}
+    MathModesRestorer(MathModesRestorer const&) = delete;
+    MathModesRestorer& operator=(MathModesRestorer const&) = delete;
+    ~MathModesRestorer() {
+        fCodeCtor->facade()->setMathModes(fFacadeModes);
+        fCodeCtor->fSavedMathModes = fSavedModes;
+    }
+
+private:
+    Ublk_CodeCtor_Impl* fCodeCtor;
+    CG::MathModes fFacadeModes;
+    CG::MathModes fSavedModes;
 };
 
 class KIV_API ContextActivator {

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "kiv/handle_cache.hpp"
-#include "kiv/kiv_export.hpp"
+#include "ovcgir/export.hpp"
 #include "platform/fxp.hpp"
 
 namespace KIV {

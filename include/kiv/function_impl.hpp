@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kiv/kiv_export.hpp"
+#include "ovcgir/export.hpp"
 #include "kiv/type_impl.hpp"
 
 namespace CG {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "kiv/kiv_export.hpp"
+#include "ovcgir/export.hpp"
 
 namespace KIV {
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <new>
 
-#include "kiv/kiv_export.hpp"
+#include "ovcgir/export.hpp"
 
 namespace KIV {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "host/host_types.h"
-#include "kiv/kiv_export.hpp"
+#include "ovcgir/export.hpp"
 #include "platform/host_except.hpp"
 
 namespace KIVCG {

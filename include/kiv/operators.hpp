@@ -3,7 +3,7 @@
 #pragma once
 
 #include "host/host_types.h"
-#include "kiv/kiv_export.hpp"
+#include "ovcgir/export.hpp"
 #include "platform/cg_ops.hpp"
 
 namespace KIV {

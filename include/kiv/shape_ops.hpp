@@ -5,7 +5,7 @@
 
 #include <list>
 
-#include "kiv/kiv_export.hpp"
+#include "ovcgir/export.hpp"
 
 namespace KIV {
 

@@ -6,7 +6,7 @@
 
 #include "host/host_types.h"
 #include "kiv/handle_cache.hpp"
-#include "kiv/kiv_export.hpp"
+#include "ovcgir/export.hpp"
 #include "platform/cg_sizes.hpp"
 #include "ublk/ublk.h"  // KIV::EnumConstant
 

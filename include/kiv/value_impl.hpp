@@ -154,6 +154,14 @@ private:
     // A reference looks at the kind of its address expression.
     friend class Ublk_Reference_Impl;
 
+    // Refuses, as a check of source, a subscript of a matrix type that
+    // would reach outside the matrix: more indices than dimensions, or a
+    // constant index outside a static dimension (a single index counts the
+    // elements, when their number is static).  Run-time indices and
+    // variable or symbolic dimensions are the generated code's to check.
+    static void checkSubscript(char const* source, Ublk_Type_Impl const& matrix,
+                               Ublk_Value_Impl const* const* indices, unsigned int count);
+
     SharedRepresentation& rep() const;
     // The expression itself, not handed out: for looking at, never for
     // putting into the IR.

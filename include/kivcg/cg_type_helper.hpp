@@ -2,7 +2,7 @@
 // scalar type or in another scope, measuring, and removing renamed types.
 #pragma once
 
-#include "kiv/kiv_export.hpp"
+#include "ovcgir/export.hpp"
 #include "platform/cg_type_api.hpp"
 
 namespace CG {

@@ -3,10 +3,11 @@
 // lists and entries of the host's symbolic dimensions table.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "host/host_types.h"
-#include "kiv/kiv_export.hpp"
+#include "ovcgir/export.hpp"
 #include "platform/cg_except.hpp"
 #include "platform/cg_sizes.hpp"
 
@@ -68,14 +69,25 @@ class KIVCGMatrixDims : public KIVCGDimsInfo {
 public:
     KIVCGMatrixDims(int numDims, int const* sizes, bool variable)
         : fNumDims(numDims), fSizes(sizes), fWidth(1), fVariable(variable) {
-        if (numDims > 0 && !sizes) client_assertion_failed(kDimsInfoSource, __LINE__, "sizes != nullptr");
+        if (numDims > 0 && !sizes) {
+            std::string const text =
+                "The matrix dimensions have no array of sizes (count " + std::to_string(numDims) + ").";
+            client_assertion_failed(kDimsInfoSource, __LINE__, text.c_str());
+        }
         for (int i = 0; i < numDims; ++i)
-            if (__builtin_mul_overflow(fWidth, sizes[i], &fWidth))
-                client_assertion_failed(kDimsInfoSource, __LINE__, "!widthOverflows");
+            if (__builtin_mul_overflow(fWidth, sizes[i], &fWidth)) {
+                std::string const text = "The element count of the " + std::to_string(numDims) +
+                                         " matrix dimensions does not fit in an int.";
+                client_assertion_failed(kDimsInfoSource, __LINE__, text.c_str());
+            }
     }
     int getNumDimensions() const override { return fNumDims; }
     int getDimension(int i) const override {
-        if (!fSizes) client_assertion_failed(kDimsInfoSource, __LINE__, "fSizes != nullptr");
+        if (!fSizes) {
+            std::string const text =
+                "Dimension " + std::to_string(i + 1) + " was read from matrix dimensions without sizes.";
+            client_assertion_failed(kDimsInfoSource, __LINE__, text.c_str());
+        }
         return fSizes[i];
     }
     int getWidth() const override { return fWidth; }

@@ -51,8 +51,8 @@ MultiOutputCallExpr* NodeFactory::multiOutputCallExpr(Expr* callee, Expr* const*
     return c;
 }
 
-// A call of the right class with copies of e's ports; cloneExpr copies the
-// rest of what every node carries.
+// A call of e's class with empty ports; cloneExpr copies what every node
+// carries and fills the ports with copies of e's inputs.
 Expr* NodeFactory::cloneCall(AbstractCallExpr* e) {
     unsigned n = e->numInData();
     AbstractCallExpr* c;
@@ -62,8 +62,6 @@ Expr* NodeFactory::cloneCall(AbstractCallExpr* e) {
         c = fCtx->pool0().make<MultiOutputCallExpr>(
             MultiOutputCallExpr(OP::MULTI_OUTPUT_CALL, fCfg, e->type(), ports(n), n, e->numInputs()));
     c->setElementwise(e->isElementwise());
-    for (unsigned i = 0; i < n; ++i)
-        if (Expr* in = e->inData(i)) Node::setInData(c, i, cloneExpr(in));
     return c;
 }
 

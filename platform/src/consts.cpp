@@ -260,5 +260,6 @@ void cg_pp_set_stream(std::ostream* out) { gPrettyStream = out; }
 void cg_pp_expr_ez(CG::Expr const* e, char const* text) {
     if (!gPrettyStream) return;
     if (text && *text) *gPrettyStream << text << ' ';
-    *gPrettyStream << CG::printExpr(e) << '\n';
+    // a block author looks at a value to see what it computes in
+    *gPrettyStream << CG::printExpr(e, CG::PrintMode::Typed) << '\n';
 }

@@ -160,6 +160,58 @@ private:
     std::vector<std::size_t> fHashes;
 };
 
+// The uniqued objects by typed key: open addressing, the table twice the
+// count at least; each slot keeps the key's hash, so that a probe reads a
+// stored key only when the hashes agree.  A stored key lives in the pool:
+// the object, the word count, then the words.
+class UniqueTable {
+public:
+    UniqueTable() : fSlots(1024) {}
+    void* find(CG::UniqueKey const& k) const {
+        uint64_t const h = k.hash();
+        Slot const* slots = fSlots.data();
+        for (std::size_t i = h & fMask;; i = (i + 1) & fMask) {
+            Slot const& s = slots[i];
+            if (!s.entry) return nullptr;
+            if (s.hash == h && k.sameWords(s.entry + 2, s.entry[1]))
+                return reinterpret_cast<void*>(static_cast<uintptr_t>(s.entry[0]));
+        }
+    }
+    // A key that find() did not find; objects made since may have grown
+    // the table, so the slot is probed for again (the hash is the key's).
+    void add(MemPool& pool, CG::UniqueKey const& k, void* object) {
+        uint32_t const n = k.size();
+        auto* e = static_cast<uint64_t*>(pool.alloc(sizeof(uint64_t) * (n + 2)));
+        e[0] = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(object));
+        e[1] = n;
+        std::memcpy(e + 2, k.words(), sizeof(uint64_t) * n);
+        if ((fCount + 1) * 2 > fSlots.size()) grow();
+        place(Slot{k.hash(), e});
+        ++fCount;
+    }
+
+private:
+    struct Slot {
+        uint64_t hash = 0;
+        uint64_t* entry = nullptr;
+    };
+    void place(Slot s) {
+        std::size_t i = s.hash & fMask;
+        while (fSlots[i].entry) i = (i + 1) & fMask;
+        fSlots[i] = s;
+    }
+    void grow() {
+        std::vector<Slot, TableAllocator<Slot>> old(fSlots.size() * 2);
+        old.swap(fSlots);
+        fMask = fSlots.size() - 1;
+        for (Slot const& o : old)
+            if (o.entry) place(o);
+    }
+    std::vector<Slot, TableAllocator<Slot>> fSlots;
+    std::size_t fMask = fSlots.size() - 1;
+    std::size_t fCount = 0;
+};
+
 }  // namespace
 
 namespace CG {
@@ -175,6 +227,7 @@ struct CG_Ctx::Impl {
     NumberedFilter numbered;
     std::vector<CG::MathModes const*> modes;  // the distinct modes attached so far
     CG::MathModes const* lastModes = nullptr;
+    UniqueTable unique;
     std::unordered_map<std::string, void*> interned;
     fxpHWWordLengths embeddedWords;
     CG::TagHandlerRegistry handlers;
@@ -208,6 +261,10 @@ void* CG_Ctx::findInterned(std::string const& key) const {
 }
 
 void CG_Ctx::intern(std::string const& key, void* object) { fImpl->interned.emplace(key, object); }
+
+void* CG_Ctx::findUnique(CG::UniqueKey const& key) const { return fImpl->unique.find(key); }
+
+void CG_Ctx::addUnique(CG::UniqueKey const& key, void* object) { fImpl->unique.add(fPool0, key, object); }
 
 CG_Ctx::~CG_Ctx() {
     delete fTypeChecker;

@@ -31,6 +31,11 @@ QuasiNumericConst* ConstFactory::int32Const(int32_t v) {
     return quasiNumericBits(cg_ctx_type(fCtx, CG_INT32), static_cast<uint64_t>(static_cast<int64_t>(v)));
 }
 
+QuasiNumericConst* ConstFactory::targetIntConst(int64_t v) {
+    // the compact bits of a 32-bit int: the low word of v
+    return quasiNumericBits(TypeFactory(fCtx).targetIntType(), static_cast<uint64_t>(v) & 0xffffffffu);
+}
+
 // ---------------------------------------------------------------- facade
 
 SimpleConstructionFacade::SimpleConstructionFacade(Fcn* fcn, TypeChecker* checker, MathModes const* modes)

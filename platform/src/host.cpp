@@ -15,6 +15,10 @@ void client_assertion_failed(char const* file, int line, char const* message) {
     throw CG::AssertionFailure(file, line, message);
 }
 
+void client_assertion_failed_internal(char const* file, int line, char const* message) {
+    throw CG::AssertionFailure(file, line, message);
+}
+
 CG::CGIR_Exception::~CGIR_Exception() = default;
 
 // ---------------------------------------------------------------- exception bases

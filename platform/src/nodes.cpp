@@ -1,5 +1,7 @@
 #include <cstring>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "platform/cg_except.hpp"
 #include "platform/cg_facade.hpp"
@@ -7,8 +9,36 @@
 namespace CG {
 
 namespace {
+
 char const kSrc[] = "platform\\cg_ir";
-}
+
+// The work list of a walk over an expression: an expression may be a
+// million nodes deep, far deeper than the stack, so walks keep their own.
+// Most expressions are shallow, and their walk allocates nothing.
+template <class T>
+class WalkStack {
+public:
+    bool empty() const { return fSize == 0; }
+    T& back() { return at(fSize - 1); }
+    void push(T const& v) {
+        if (fSize >= kInline) fSpill.resize(fSize + 1 - kInline);
+        at(fSize++) = v;
+    }
+    T pop() {
+        T v = back();
+        --fSize;
+        return v;
+    }
+
+private:
+    static constexpr std::size_t kInline = 32;
+    T& at(std::size_t i) { return i < kInline ? fInline[i] : fSpill[i - kInline]; }
+    T fInline[kInline];
+    std::vector<T> fSpill;
+    std::size_t fSize = 0;
+};
+
+}  // namespace
 
 double QuasiNumericConst::doubleValue() const {
     if (FloatType::isa(fType)) {
@@ -55,6 +85,7 @@ void Node::setInData(Node* n, unsigned p, Expr* e) {
         e->fOutIdx = p;
     }
     n->fIn[p] = e;
+    n->markCfgDirty();
 }
 
 void Node::markCfgDirty() {
@@ -165,30 +196,47 @@ Expr* NodeFactory::matrixCatExpr(int dimension, Expr* const* in, unsigned n, Typ
 
 Expr* NodeFactory::cloneExpr(Expr* e) {
     if (!e) return nullptr;
-    Expr* c;
-    if (auto* k = ConstExpr::cast(e)) {
-        c = constExpr(k->constant());
-    } else if (auto* v = VarExpr::cast(e)) {
-        c = varExpr(v->var());
-    } else if (auto* z = SizeofExpr::cast(e)) {
-        c = sizeofExpr(z->typeArg(), z->type());
-    } else if (auto* call = AbstractCallExpr::cast(e)) {
-        c = cloneCall(call);
-    } else {
-        if (e->isStmt()) client_assertion_failed(kSrc, __LINE__, "Expr::isa(e)");
-        unsigned const n = e->numInData();
-        if (auto* m = StructMemberExpr::cast(e))
-            c = make<StructMemberExpr>(e->op(), fCfg, e->type(), ports(n), n, m->fieldName());
-        else
-            c = make<Expr>(e->op(), fCfg, e->type(), ports(n), n);
-        for (unsigned i = 0; i < n; ++i)
-            if (Expr* in = e->inData(i)) Node::setInData(c, i, cloneExpr(in));
+    // A node of x's class with x's operation, type, modes, attribute and
+    // flags, and empty ports.
+    auto shell = [this](Expr* x) {
+        Expr* c;
+        if (auto* k = ConstExpr::cast(x)) {
+            c = constExpr(k->constant());
+        } else if (auto* v = VarExpr::cast(x)) {
+            c = varExpr(v->var());
+        } else if (auto* z = SizeofExpr::cast(x)) {
+            c = sizeofExpr(z->typeArg(), z->type());
+        } else if (auto* call = AbstractCallExpr::cast(x)) {
+            c = cloneCall(call);
+        } else {
+            if (x->isStmt()) client_assertion_failed(kSrc, __LINE__, "Expr::isa(e)");
+            unsigned const n = x->numInData();
+            if (auto* m = StructMemberExpr::cast(x))
+                c = make<StructMemberExpr>(x->op(), fCfg, x->type(), ports(n), n, m->fieldName());
+            else
+                c = make<Expr>(x->op(), fCfg, x->type(), ports(n), n);
+        }
+        c->fType = x->type();
+        c->fModes = x->mathModes();
+        c->fAttribute = x->opAttribute();
+        c->setFlags(x->flags() & ~Node::kMarkedForDeletion);
+        return c;
+    };
+    // each node is made before its inputs, which fill its ports in order
+    Expr* root = shell(e);
+    if (e->numInData() == 0) return root;
+    WalkStack<std::pair<Expr*, Expr*>> work;  // (original, copy)
+    work.push({e, root});
+    while (!work.empty()) {
+        std::pair<Expr*, Expr*> const w = work.pop();
+        for (unsigned i = 0; i < w.first->numInData(); ++i)
+            if (Expr* in = w.first->inData(i)) {
+                Expr* c = shell(in);
+                Node::setInData(w.second, i, c);
+                if (in->numInData()) work.push({in, c});
+            }
     }
-    c->fType = e->type();
-    c->fModes = e->mathModes();
-    c->fAttribute = e->opAttribute();
-    c->setFlags(e->flags() & ~Node::kMarkedForDeletion);
-    return c;
+    return root;
 }
 
 ExprStmt* NodeFactory::exprStmt(Expr* e) {
@@ -257,6 +305,7 @@ void Region::concatRegion(Region* r) {
     first->fInEdge = fExit;
     fExit = r->fExit;
     if (!(fKind == RegionKind::BasicBlock && r->fKind == RegionKind::BasicBlock)) fKind = RegionKind::Sequence;
+    first->markCfgDirty();
 }
 
 void BasicBlockRegion::append(MemPool& pool, SeseStmt* s) {
@@ -266,6 +315,7 @@ void BasicBlockRegion::append(MemPool& pool, SeseStmt* s) {
     Edge* e = pool.make<Edge>(Edge(s, nullptr));
     s->fOutEdge = e;
     fExit = e;
+    s->markCfgDirty();
 }
 
 // ---------------------------------------------------------------- graph
@@ -318,10 +368,27 @@ void Cfg::insertRegion(Edge* e, Region* r) {
 
 namespace {
 
-void collectExpr(MemPool& pool, PoolVector<Node*>& out, Expr* e) {
+// Where a walk over an expression stands: the node and its next port.
+struct Visit {
+    Expr* e;
+    unsigned next;
+};
+
+// Appends e to out after its inputs, inputs in port order; a node marked
+// for deletion is left out with its inputs.
+void collectExpr(MemPool& pool, PoolVector<Node*>& out, Expr* e, WalkStack<Visit>& work) {
     if (!e || e->isMarkedForDeletion()) return;
-    for (unsigned i = 0; i < e->numInData(); ++i) collectExpr(pool, out, e->inData(i));
-    out.push_back(pool, e);
+    work.push({e, 0});
+    while (!work.empty()) {
+        Visit& v = work.back();
+        if (v.next == v.e->numInData()) {
+            out.push_back(pool, v.e);
+            work.pop();
+            continue;
+        }
+        Expr* in = v.e->inData(v.next++);
+        if (in && !in->isMarkedForDeletion()) work.push({in, 0});
+    }
 }
 
 // Notes the statements in the bodies of s, nested ones included.
@@ -366,6 +433,7 @@ void Cfg::makeCompact() {
     MemPool& pool = fCtx->pool0();
     fNodes.clear();
     std::unordered_set<SeseStmt*> dropped;  // in the bodies of statements taken out
+    WalkStack<Visit> work;
     StmtIterator it(this);
     while (!it.done()) {
         SeseStmt* s = *it;
@@ -375,7 +443,7 @@ void Cfg::makeCompact() {
             collectBodies(s, dropped);
             continue;
         }
-        for (unsigned i = 0; i < s->numInData(); ++i) collectExpr(pool, fNodes, s->inData(i));
+        for (unsigned i = 0; i < s->numInData(); ++i) collectExpr(pool, fNodes, s->inData(i), work);
         fNodes.push_back(pool, s);
     }
     fDirty = false;

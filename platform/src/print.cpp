@@ -68,9 +68,82 @@ char const* prefix(OP op) {
     }
 }
 
+// The compact form of a type in the typed mode: a dynamic dimension is <=N
+// with its upper bound N (symbolic or plain) and ? when that bound is
+// unknown; the flags of a matrix stand inside its brackets, where they
+// cannot be read as part of the expression.  A declared name is the type.
+void compactTypeTo(std::string& out, Type const* t) {
+    if (!t) {
+        out += "<no type>";
+        return;
+    }
+    auto* k = const_cast<Type*>(t);
+    if (t->declaredName()) {
+        out += t->name();
+    } else if (auto* m = MatrixType::cast(k)) {
+        compactTypeTo(out, m->base());
+        out += '[';
+        bool anyDynamic = false;
+        for (unsigned i = 0; i < m->numDimensions(); ++i) {
+            if (i) out += 'x';
+            SymbolicSize const* d = m->symbolicDimension(i);
+            if (m->isDynamicDimension(i)) {
+                anyDynamic = true;
+                if (d->isSize64Unknown()) {
+                    out += '?';
+                    continue;
+                }
+                out += "<=";
+            }
+            out += d->toString();
+        }
+        if (DynamicMatrixType::isa(t) && m->numDimensions() && !anyDynamic) out += " dynamic";
+        if (!m->isColumnMajor()) out += " row-major";
+        out += ']';
+    } else if (auto* p = PointerType::cast(k)) {
+        compactTypeTo(out, p->base());
+        out += '*';
+    } else if (auto* c = ComplexType::cast(k)) {
+        out += "complex<";
+        compactTypeTo(out, c->base());
+        out += '>';
+    } else if (auto* r = RenamedType::cast(k)) {
+        compactTypeTo(out, r->renamed());
+    } else {
+        out += t->name();
+    }
+}
+
+// {overflow,rounding} after an operator that carries math modes, in the
+// typed mode; a break flag adds its word.
+void modesTo(std::string& out, Expr const* e, bool typed) {
+    MathModes const* m = typed ? e->mathModes() : nullptr;
+    if (!m) return;
+    static char const* const rounding[] = {"zero", "near", "ceil", "floor", "simplest", "round", "conv"};
+    out += '{';
+    switch (m->overflow) {
+        case OverflowMode::Saturate: out += "sat"; break;
+        case OverflowMode::None:
+        case OverflowMode::Wrap: out += "wrap"; break;
+        default: out += "overflow" + std::to_string(static_cast<int32_t>(m->overflow)); break;
+    }
+    out += ',';
+    if (m->rounding >= 0 && m->rounding < 7)
+        out += rounding[m->rounding];
+    else
+        out += "rounding" + std::to_string(m->rounding);
+    if (m->breakOnOverflow) out += ",break-on-overflow";
+    if (m->breakOnPrecisionLoss) out += ",break-on-precision-loss";
+    out += '}';
+}
+
 // bare: e stands alone between commas or parentheses, so a binary operator
-// needs no parentheses of its own.
-void printExprTo(std::string& out, Expr const* e, bool bare = false);
+// needs no parentheses of its own.  typed: every expression is followed by
+// its type (see PrintMode::Typed).
+void printExprTo(std::string& out, Expr const* e, bool typed, bool bare = false);
+// The same without the type after it; false when e takes none (no
+// expression, an assignment that is a statement).
+bool printCoreTo(std::string& out, Expr const* e, bool typed, bool bare);
 
 // A designation of a place: a variable, a designated field, element or
 // size vector.  Anything else in a place's position is an address.
@@ -95,25 +168,58 @@ bool printsAsOperator(Expr const* e) {
     return (infix(e->op()) && n == 2) || (prefix(e->op()) && n == 1 && !isPlaceRead(e));
 }
 
+// The type of what a designation holds.  A designated field and the size
+// vector of a matrix are addresses of the place, and so is a designated
+// element of a matrix given by its address; a variable and an element of
+// a matrix place are of the place's own type.
+Type const* heldType(Expr const* place) {
+    Type* t = place->type();
+    Expr const* m = MatrixRefExpr::isa(place) && place->numInData() ? place->inData(0) : nullptr;
+    bool address = MemberRefExpr::isa(place) || place->op() == OP::MATRIX_DIMS_REF ||
+                   (m && PointerType::isa(m->type()));
+    auto* p = address ? PointerType::cast(t) : nullptr;
+    return p ? p->base() : t;
+}
+
 // The place an assignment writes: a designation as it is, the target of
-// an address as *address.
-void printPlaceTo(std::string& out, Expr const* target) {
+// an address as *address.  Typed, a designation shows the type of what it
+// holds.
+void printPlaceTo(std::string& out, Expr const* target, bool typed) {
     if (!target || isPlace(target)) {
-        printExprTo(out, target, true);
+        if (!printCoreTo(out, target, typed, true) || !typed) return;
+        out += ':';
+        compactTypeTo(out, heldType(target));
         return;
     }
-    bool wrap = printsAsOperator(target);
+    bool wrap = typed || printsAsOperator(target);
     out += wrap ? "*(" : "*";
-    printExprTo(out, target, true);
+    printExprTo(out, target, typed, true);
     if (wrap) out += ')';
 }
 
+// The structure before a field selection that prints without a type of its
+// own in the typed mode: a variable, or a field of one, which together with
+// the selection reads as one designation (state.last:sfix16_En15).
+bool isDesignationBase(Expr const* s) {
+    while (s) {
+        if (isPlaceRead(s)) s = s->inData(0);
+        if (VarExpr::isa(s)) return true;
+        if (!StructMemberExpr::isa(s) || s->numInData() != 1) return false;
+        s = s->inData(0);
+    }
+    return false;
+}
+
 // s.field, or p->field where a designation starts from the address p.
-void printMemberTo(std::string& out, StructMemberExpr const* m) {
+void printMemberTo(std::string& out, StructMemberExpr const* m, bool typed) {
     Expr const* s = m->structure();
-    bool wrap = s && printsAsOperator(s);
+    bool baseTyped = typed && !isDesignationBase(s);
+    bool wrap = s && (baseTyped || printsAsOperator(s));
     if (wrap) out += '(';
-    printExprTo(out, s);
+    if (baseTyped)
+        printExprTo(out, s, true);
+    else
+        printCoreTo(out, s, typed, false);
     if (wrap) out += ')';
     out += MemberRefExpr::isa(m) && s && !isPlace(s) ? "->" : ".";
     out += m->fieldName() ? cg_string_toascii(m->fieldName()) : "?";
@@ -121,83 +227,102 @@ void printMemberTo(std::string& out, StructMemberExpr const* m) {
 
 // name(in..., out...): a call of a named function by its name, any other
 // callee in parentheses.
-void printCallTo(std::string& out, AbstractCallExpr const* c) {
+void printCallTo(std::string& out, AbstractCallExpr const* c, bool typed) {
     if (Fcn* f = c->calleeFcnOrNull()) {
         out += cg_string_toascii(f->name());
     } else {
         out += '(';
-        printExprTo(out, c->callee(), true);
+        printExprTo(out, c->callee(), typed, true);
         out += ')';
     }
     out += '(';
     for (unsigned i = 1; i < c->numInData(); ++i) {
         if (i > 1) out += ", ";
-        printExprTo(out, c->inData(i), true);
+        printExprTo(out, c->inData(i), typed, true);
     }
     out += ')';
 }
 
-void printExprTo(std::string& out, Expr const* e, bool bare) {
+void printExprTo(std::string& out, Expr const* e, bool typed, bool bare) {
+    if (printCoreTo(out, e, typed, bare) && typed) {
+        out += ':';
+        compactTypeTo(out, e->type());
+    }
+}
+
+bool printCoreTo(std::string& out, Expr const* e, bool typed, bool bare) {
     if (!e) {
         out += "<null>";
-        return;
+        return false;
     }
     if (auto* c = ConstExpr::cast(const_cast<Expr*>(e))) {
         out += printConst(c->constant());
-        return;
+        return true;
     }
     if (auto* v = VarExpr::cast(const_cast<Expr*>(e))) {
         out += cg_string_toascii(v->var()->name());
-        return;
+        return true;
     }
     if (auto* c = AbstractCallExpr::cast(const_cast<Expr*>(e))) {
-        printCallTo(out, c);
-        return;
+        printCallTo(out, c, typed);
+        return true;
     }
     if (isPlaceRead(e)) {
-        printExprTo(out, e->inData(0), bare);
-        return;
+        // the place's name, with the type of what is read there
+        printCoreTo(out, e->inData(0), typed, bare);
+        return true;
     }
     if (auto* m = StructMemberExpr::cast(const_cast<Expr*>(e)); m && e->numInData() == 1) {
-        printMemberTo(out, m);
-        return;
+        printMemberTo(out, m, typed);
+        return true;
     }
     unsigned n = e->numInData();
     if (char const* op = infix(e->op()); op && n == 2) {
-        // parentheses only where an operator takes the result as an operand
+        // parentheses only where an operator takes the result as an operand;
+        // a typed operator always has them, for its type to follow, except
+        // an assignment that is a whole statement
         Node const* user = Node::outData(e);
         bool top = bare || !user || SeseStmt::isa(user) ||
                    user->op() == OP::ASSIGN ||
                    !(infix(user->op()) || prefix(user->op()) || user->op() == OP::CONDITIONAL);
-        if (!top) out += '(';
+        bool statement = e->op() == OP::ASSIGN && (!user || SeseStmt::isa(user));
+        bool wrap = typed ? !statement : !top;
+        if (wrap) out += '(';
         if (e->op() == OP::ASSIGN)
-            printPlaceTo(out, e->inData(0));
+            printPlaceTo(out, e->inData(0), typed);
         else
-            printExprTo(out, e->inData(0));
+            printExprTo(out, e->inData(0), typed);
         out += ' ';
         out += op;
+        modesTo(out, e, typed);
         out += ' ';
-        printExprTo(out, e->inData(1));
-        if (!top) out += ')';
-        return;
+        printExprTo(out, e->inData(1), typed);
+        if (wrap) out += ')';
+        return !statement;
     }
     if (char const* op = prefix(e->op()); op && n == 1) {
+        if (typed) out += '(';
         out += op;
-        printExprTo(out, e->inData(0));
-        return;
+        modesTo(out, e, typed);
+        printExprTo(out, e->inData(0), typed);
+        if (typed) out += ')';
+        return true;
     }
     if (e->op() == OP::CONDITIONAL && n == 3) {
         out += '(';
-        printExprTo(out, e->inData(0));
-        out += " ? ";
-        printExprTo(out, e->inData(1));
+        printExprTo(out, e->inData(0), typed);
+        out += " ?";
+        modesTo(out, e, typed);
+        out += ' ';
+        printExprTo(out, e->inData(1), typed);
         out += " : ";
-        printExprTo(out, e->inData(2));
+        printExprTo(out, e->inData(2), typed);
         out += ')';
-        return;
+        return true;
     }
     out += e->opName();
-    if ((e->op() == OP::CAST || e->op() == OP::REINTERPRET_CAST) && e->type()) {
+    // a cast names its target type, which the typed mode writes after it
+    if ((e->op() == OP::CAST || e->op() == OP::REINTERPRET_CAST) && e->type() && !typed) {
         out += '<';
         out += e->type()->name();
         out += '>';
@@ -206,23 +331,25 @@ void printExprTo(std::string& out, Expr const* e, bool bare) {
         out += std::to_string(e->opAttribute());
         out += '>';
     }
+    modesTo(out, e, typed);
     out += '(';
     for (unsigned i = 0; i < n; ++i) {
         if (i) out += ", ";
-        printExprTo(out, e->inData(i));
+        printExprTo(out, e->inData(i), typed);
     }
     out += ')';
+    return true;
 }
 
 void indentTo(std::string& out, int indent) { out.append(static_cast<std::size_t>(indent) * 2, ' '); }
 
-void printChain(std::string& out, SeseStmt const* first, SeseStmt const* stop, int indent);
+void printChain(std::string& out, SeseStmt const* first, SeseStmt const* stop, int indent, bool typed);
 
-void printBody(std::string& out, Region const* r, int indent) {
-    if (r) printChain(out, r->firstStmt(), nullptr, indent);
+void printBody(std::string& out, Region const* r, int indent, bool typed) {
+    if (r) printChain(out, r->firstStmt(), nullptr, indent, typed);
 }
 
-void printStmtTo(std::string& out, SeseStmt const* s, int indent) {
+void printStmtTo(std::string& out, SeseStmt const* s, int indent, bool typed) {
     auto* ns = const_cast<SeseStmt*>(s);
     if (auto* c = CommentStmt::cast(ns)) {
         indentTo(out, indent);
@@ -237,15 +364,15 @@ void printStmtTo(std::string& out, SeseStmt const* s, int indent) {
         out += '\n';
     } else if (auto* x = ExprStmt::cast(ns)) {
         indentTo(out, indent);
-        printExprTo(out, x->expr());
+        printExprTo(out, x->expr(), typed);
         out += ";\n";
     } else if (auto* i = IfStmt::cast(ns)) {
         indentTo(out, indent);
         for (;;) {
             out += "if (";
-            printExprTo(out, i->condition());
+            printExprTo(out, i->condition(), typed);
             out += ") {\n";
-            printBody(out, i->thenRegion(), indent + 1);
+            printBody(out, i->thenRegion(), indent + 1, typed);
             Region* e = i->elseRegion();
             if (!e) break;
             indentTo(out, indent);
@@ -257,7 +384,7 @@ void printStmtTo(std::string& out, SeseStmt const* s, int indent) {
                 continue;
             }
             out += "} else {\n";
-            printBody(out, e, indent + 1);
+            printBody(out, e, indent + 1, typed);
             break;
         }
         indentTo(out, indent);
@@ -265,22 +392,22 @@ void printStmtTo(std::string& out, SeseStmt const* s, int indent) {
     } else if (auto* w = WhileStmt::cast(ns)) {
         indentTo(out, indent);
         out += "while (";
-        printExprTo(out, w->condition());
+        printExprTo(out, w->condition(), typed);
         out += ") {\n";
-        printBody(out, w->body(), indent + 1);
+        printBody(out, w->body(), indent + 1, typed);
         indentTo(out, indent);
         out += "}\n";
     } else if (auto* sw = SwitchStmt::cast(ns)) {
         indentTo(out, indent);
         out += "switch (";
-        printExprTo(out, sw->condition());
+        printExprTo(out, sw->condition(), typed);
         out += ") {\n";
         for (unsigned k = 0; k < sw->numCases(); ++k) {
             indentTo(out, indent);
             out += "case ";
-            printExprTo(out, sw->label(k));
+            printExprTo(out, sw->label(k), typed);
             out += ":\n";
-            printBody(out, sw->body(k), indent + 1);
+            printBody(out, sw->body(k), indent + 1, typed);
             // cases do not fall through
             indentTo(out, indent + 1);
             out += "break;\n";
@@ -288,7 +415,7 @@ void printStmtTo(std::string& out, SeseStmt const* s, int indent) {
         if (sw->defaultRegion()) {
             indentTo(out, indent);
             out += "default:\n";
-            printBody(out, sw->defaultRegion(), indent + 1);
+            printBody(out, sw->defaultRegion(), indent + 1, typed);
         }
         indentTo(out, indent);
         out += "}\n";
@@ -299,9 +426,9 @@ void printStmtTo(std::string& out, SeseStmt const* s, int indent) {
     }
 }
 
-void printChain(std::string& out, SeseStmt const* s, SeseStmt const* stop, int indent) {
+void printChain(std::string& out, SeseStmt const* s, SeseStmt const* stop, int indent, bool typed) {
     while (s && s != stop) {
-        printStmtTo(out, s, indent);
+        printStmtTo(out, s, indent, typed);
         s = s->outEdge() ? s->outEdge()->dst() : nullptr;
     }
 }
@@ -425,33 +552,41 @@ std::string printNumber(Type* t, uint64_t bits) {
 
 }  // namespace
 
-std::string printExpr(Expr const* e) {
+std::string printType(Type const* t, PrintMode mode) {
+    if (mode == PrintMode::Plain) return printType(t);
     std::string out;
-    printExprTo(out, e);
+    compactTypeTo(out, t);
     return out;
 }
 
-std::string printStmt(SeseStmt const* s, int indent) {
+std::string printExpr(Expr const* e, PrintMode mode) {
     std::string out;
-    printStmtTo(out, s, indent);
+    printExprTo(out, e, mode == PrintMode::Typed);
     return out;
 }
 
-std::string printRegion(Region const* r, int indent) {
+std::string printStmt(SeseStmt const* s, int indent, PrintMode mode) {
     std::string out;
-    printBody(out, r, indent);
+    printStmtTo(out, s, indent, mode == PrintMode::Typed);
+    return out;
+}
+
+std::string printRegion(Region const* r, int indent, PrintMode mode) {
+    std::string out;
+    printBody(out, r, indent, mode == PrintMode::Typed);
     return out;
 }
 
 std::string printFcn(Fcn const* f) { return printFcn(f, false); }
 
-std::string printFcn(Fcn const* f, bool withDeclarations) {
+std::string printFcn(Fcn const* f, bool withDeclarations, PrintMode mode) {
+    bool typed = mode == PrintMode::Typed;
     std::string out = "function ";
     out += cg_string_toascii(f->name());
     out += '(';
     for (unsigned i = 0; i < f->numInputs(); ++i) {
         if (i) out += ", ";
-        out += printType(f->input(i)->type());
+        out += printType(f->input(i)->type(), mode);
         out += ' ';
         out += cg_string_toascii(f->input(i)->name());
     }
@@ -460,7 +595,7 @@ std::string printFcn(Fcn const* f, bool withDeclarations) {
         out += " -> (";
         for (unsigned i = 0; i < f->numOutputs(); ++i) {
             if (i) out += ", ";
-            out += printType(f->output(i)->type());
+            out += printType(f->output(i)->type(), mode);
             out += ' ';
             out += cg_string_toascii(f->output(i)->name());
         }
@@ -472,13 +607,13 @@ std::string printFcn(Fcn const* f, bool withDeclarations) {
     // the function's locals and named constants, in the order they were made
     for (Symbol* sym = withDeclarations ? f->fcnScope()->firstSymbol() : nullptr; sym; sym = sym->next()) {
         if (Var* v = sym->variable(); v && v->varKind() == VarKind::Local) {
-            out += "  " + printType(v->type()) + ' ' + cg_string_toascii(v->name()) + ";\n";
+            out += "  " + printType(v->type(), mode) + ' ' + cg_string_toascii(v->name()) + ";\n";
         } else if (Const* c = sym->constant(); c && !Fcn::isa(c) && c->name()) {
-            out += "  const " + printType(c->type()) + ' ' + cg_string_toascii(c->name()) + " = " +
+            out += "  const " + printType(c->type(), mode) + ' ' + cg_string_toascii(c->name()) + " = " +
                    printConstValue(c) + ";\n";
         }
     }
-    printChain(out, g->startStmt()->outEdge()->dst(), g->endStmt(), 1);
+    printChain(out, g->startStmt()->outEdge()->dst(), g->endStmt(), 1, typed);
     out += "}\n";
     return out;
 }

@@ -1,5 +1,4 @@
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 #include "platform/cg_except.hpp"
@@ -74,13 +73,19 @@ SymbolicSizeRange combineRanges(SymbolicSizeKind k, SymbolicSizeRange a, Symboli
 }  // namespace
 
 SymbolicSize* SymbolicSizeFactory::size64(Size64 s) {
-    std::string key = "S#" + std::to_string(s.raw());
-    if (void* f = fCtx->findInterned(key)) return static_cast<SymbolicSize*>(f);
-    double v = s.isUnknown() ? SymbolicSizeRange::posInf() : static_cast<double>(s.raw());
-    double lo = s.isUnknown() ? 0.0 : v;
-    auto* z = fCtx->pool0().make<SymbolicSize>(
-        SymbolicSize(SymbolicSizeKind::Constant, s, nullptr, lo, v, nullptr, nullptr));
-    fCtx->intern(key, z);
+    // raw sizes are -1 (unknown) or more
+    SymbolicSize** plain = s.raw() + 1 < CG_Ctx::kPlainSizeSlots ? &fCtx->fPlainSizes[s.raw() + 1] : nullptr;
+    if (plain && *plain) return *plain;
+    UniqueKey key(UniqueFamily::Size, static_cast<unsigned>(SymbolicSizeKind::Constant));
+    key.add(static_cast<uint64_t>(s.raw()));
+    auto* z = static_cast<SymbolicSize*>(fCtx->findUnique(key));
+    if (!z) {
+        double v = s.isUnknown() ? SymbolicSizeRange::posInf() : static_cast<double>(s.raw());
+        double lo = s.isUnknown() ? 0.0 : v;
+        z = fCtx->pool0().make<SymbolicSize>(SymbolicSize(SymbolicSizeKind::Constant, s, nullptr, lo, v, nullptr, nullptr));
+        fCtx->addUnique(key, z);
+    }
+    if (plain) *plain = z;
     return z;
 }
 
@@ -93,24 +98,25 @@ SymbolicSize* SymbolicSizeFactory::idSize(char const* name, double lower, double
     lower = std::fmax(lower, 0.0) + 0.0;  // no negative sizes, and no -0 in the key
     upper += 0.0;
     String* n = fCtx->internString(name ? name : "");
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "S@%p;%.17g;%.17g", static_cast<void*>(n), lower, upper);
-    std::string key = buf;
-    if (void* f = fCtx->findInterned(key)) return static_cast<SymbolicSize*>(f);
+    UniqueKey key(UniqueFamily::Size, static_cast<unsigned>(SymbolicSizeKind::Id));
+    key.add(n);
+    key.addReal(lower);
+    key.addReal(upper);
+    if (void* f = fCtx->findUnique(key)) return static_cast<SymbolicSize*>(f);
     auto* z = fCtx->pool0().make<SymbolicSize>(
         SymbolicSize(SymbolicSizeKind::Id, Size64::unknown(), n, lower, upper, nullptr, nullptr));
-    fCtx->intern(key, z);
+    fCtx->addUnique(key, z);
     return z;
 }
 
 SymbolicSize* SymbolicSizeFactory::binary(SymbolicSizeKind k, SymbolicSize* a, SymbolicSize* b) {
-    char buf[80];
-    std::snprintf(buf, sizeof buf, "S%d;%p;%p", static_cast<int>(k), static_cast<void*>(a), static_cast<void*>(b));
-    std::string key = buf;
-    if (void* f = fCtx->findInterned(key)) return static_cast<SymbolicSize*>(f);
+    UniqueKey key(UniqueFamily::Size, static_cast<unsigned>(k));
+    key.add(a);
+    key.add(b);
+    if (void* f = fCtx->findUnique(key)) return static_cast<SymbolicSize*>(f);
     SymbolicSizeRange r = combineRanges(k, a->range(), b->range());
     auto* z = fCtx->pool0().make<SymbolicSize>(SymbolicSize(k, Size64::unknown(), nullptr, r.first, r.second, a, b));
-    fCtx->intern(key, z);
+    fCtx->addUnique(key, z);
     return z;
 }
 

@@ -94,18 +94,39 @@ MatrixType* TypeFactory::colMajorMatrixType(Type* base, Size64 const* sizes, uns
     return matrixType(base, sizes, n, true, name);
 }
 
+namespace {
+// The plain sizes of a matrix as symbolic sizes, on the stack for the
+// usual few dimensions.
+class PlainSizes {
+public:
+    PlainSizes(CG_Ctx* ctx, Size64 const* sizes, unsigned n) : fSizes(n <= kInline ? fInline : new SymbolicSize*[n]) {
+        for (unsigned i = 0; i < n; ++i) {
+            SymbolicSize* known = ctx->knownPlainSize(sizes[i]);
+            fSizes[i] = known ? known : SymbolicSizeFactory(ctx).size64(sizes[i]);
+        }
+    }
+    ~PlainSizes() {
+        if (fSizes != fInline) delete[] fSizes;
+    }
+    PlainSizes(PlainSizes const&) = delete;
+    PlainSizes& operator=(PlainSizes const&) = delete;
+    SymbolicSize* const* data() const { return fSizes; }
+
+private:
+    static constexpr unsigned kInline = 8;
+    SymbolicSize* fInline[kInline];
+    SymbolicSize** fSizes;
+};
+}  // namespace
+
 MatrixType* TypeFactory::matrixType(Type* base, Size64 const* sizes, unsigned n, bool colMajor, char const* name) {
-    SymbolicSizeFactory sf(fCtx);
-    std::vector<SymbolicSize*> d(n);
-    for (unsigned i = 0; i < n; ++i) d[i] = sf.size64(sizes[i]);
+    PlainSizes d(fCtx, sizes, n);
     return fCtx->matrixType(base, d.data(), nullptr, n, colMajor, false, str(fCtx, name), fScope);
 }
 
 MatrixType* TypeFactory::dynamicMatrixType(Type* base, Size64 const* bounds, bool const* dynamicDims, unsigned n,
                                            bool colMajor, char const* name) {
-    SymbolicSizeFactory sf(fCtx);
-    std::vector<SymbolicSize*> d(n);
-    for (unsigned i = 0; i < n; ++i) d[i] = sf.size64(bounds[i]);
+    PlainSizes d(fCtx, bounds, n);
     return fCtx->matrixType(base, d.data(), dynamicDims, n, colMajor, true, str(fCtx, name), fScope);
 }
 
@@ -181,12 +202,7 @@ bool cg_type_equals_type_ignore_enums(Type const* a, Type const* b) {
     auto* y = const_cast<Type*>(b);
     if (MatrixType* m = MatrixType::cast(x)) {
         MatrixType* n = MatrixType::cast(y);
-        if (m->numDimensions() != n->numDimensions() || m->isColumnMajor() != n->isColumnMajor()) return false;
-        for (unsigned i = 0; i < m->numDimensions(); ++i)
-            if (m->symbolicDimension(i) != n->symbolicDimension(i) ||
-                m->isDynamicDimension(i) != n->isDynamicDimension(i))
-                return false;
-        return cg_type_equals_type_ignore_enums(m->base(), n->base());
+        return m->hasSameShape(n) && cg_type_equals_type_ignore_enums(m->base(), n->base());
     }
     if (ComplexType::isa(x)) return cg_type_equals_type_ignore_enums(ComplexType::cast(x)->base(), ComplexType::cast(y)->base());
     if (PointerType::isa(x)) return cg_type_equals_type_ignore_enums(PointerType::cast(x)->base(), PointerType::cast(y)->base());

@@ -21,15 +21,6 @@ Type* elementOf(Type* t) {
     return m ? m->base() : t;
 }
 
-bool sameShape(MatrixType* a, MatrixType* b) {
-    if (a->kind() != b->kind() || a->numDimensions() != b->numDimensions() || a->isColumnMajor() != b->isColumnMajor())
-        return false;
-    for (unsigned i = 0; i < a->numDimensions(); ++i)
-        if (a->symbolicDimension(i) != b->symbolicDimension(i) || a->isDynamicDimension(i) != b->isDynamicDimension(i))
-            return false;
-    return true;
-}
-
 // An unnamed matrix of m's shape with element type e; e itself when m is
 // null.
 Type* withElement(CG_Ctx* ctx, MatrixType* m, Type* e) {
@@ -44,7 +35,7 @@ Type* withElement(CG_Ctx* ctx, MatrixType* m, Type* e) {
 Type* inCommonShape(CG_Ctx* ctx, Type* a, Type* b, Type* e) {
     MatrixType* ma = matrixOf(a);
     MatrixType* mb = matrixOf(b);
-    if (!e || (ma && mb && !sameShape(ma, mb))) return nullptr;
+    if (!e || (ma && mb && !ma->hasSameShape(mb))) return nullptr;
     return withElement(ctx, ma ? ma : mb, e);
 }
 

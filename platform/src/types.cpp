@@ -13,49 +13,36 @@ namespace {
 
 char const kSrc[] = "platform\\cg_types";
 
-void keyPtr(std::string& k, void const* p) {
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "%p;", p);
-    k += buf;
-}
+using CG::UniqueFamily;
+using CG::UniqueKey;
 
-void keyNum(std::string& k, double v) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.17g;", v + 0.0);  // -0 and 0 are one value
-    k += buf;
-}
-
-void keyInt(std::string& k, long long v) {
-    k += std::to_string(v);
-    k += ';';
-}
-
-// The common part of every key: kind, name and scope.
-std::string baseKey(CG::TypeKind kind, CG::String* name, CG::Scope* scope) {
-    std::string k = "T";
-    keyInt(k, static_cast<int>(kind));
-    keyPtr(k, name);
-    keyPtr(k, scope);
-    return k;
-}
+// The key of a type of kind k.  A named type is known by its name and
+// scope as well; an unnamed layer only by its parts (see cg_types.hpp).
+struct TypeKey : UniqueKey {
+    explicit TypeKey(CG::TypeKind k) : UniqueKey(UniqueFamily::Type, static_cast<unsigned>(k)) {}
+    TypeKey(CG::TypeKind k, CG::String* name, CG::Scope* scope) : TypeKey(k) {
+        add(name);
+        add(scope);
+    }
+};
 
 }  // namespace
 
 // ---------------------------------------------------------------- creation
 
 template <class T>
-T* CG_Ctx::uniqued(std::string const& key, T&& proto) {
-    if (void* found = findInterned(key)) return static_cast<T*>(found);
+T* CG_Ctx::uniqued(CG::UniqueKey const& key, T&& proto) {
+    if (void* found = findUnique(key)) return static_cast<T*>(found);
     T* t = fPool0.make<T>(std::move(proto));
-    intern(key, t);
+    addUnique(key, t);
     return t;
 }
 
 CG::Type* CG_Ctx::makeBuiltinType(int id) {
     using K = CG::TypeKind;
     CG::Type** cached = static_cast<unsigned>(id) < kBuiltinSlots ? &fBuiltins[id] : nullptr;
-    std::string key = "B" + std::to_string(id);
-    if (void* found = findInterned(key)) return static_cast<CG::Type*>(found);
+    CG::UniqueKey key(CG::UniqueFamily::Builtin, static_cast<unsigned>(id));
+    if (void* found = findUnique(key)) return static_cast<CG::Type*>(found);
     CG::Type* t = nullptr;
     CG::Scope* s = fDefaultScope;
     switch (id) {
@@ -84,80 +71,96 @@ CG::Type* CG_Ctx::makeBuiltinType(int id) {
         }
         default: client_assertion_failed(kSrc, __LINE__, "unknown builtin type id");
     }
-    intern(key, t);
+    addUnique(key, t);
     if (cached) *cached = t;
     return t;
 }
 
 CG::IntegerType* CG_Ctx::integerType(bool isSigned, int bits, bool container) {
     if (bits <= 0) client_assertion_failed(kSrc, __LINE__, "bits > 0");
-    std::string key = "I" + std::to_string(bits) + (isSigned ? "s" : "u") + (container ? "c" : "");
-    if (void* found = findInterned(key)) return static_cast<CG::IntegerType*>(found);
-    auto* t = fPool0.make<CG::IntegerType>(
-        CG::IntegerType(this, isSigned ? CG::TypeKind::SignedInt : CG::TypeKind::UnsignedInt, bits, container));
+    CG::TypeKind const kind = isSigned ? CG::TypeKind::SignedInt : CG::TypeKind::UnsignedInt;
+    TypeKey k(kind);
+    k.add((static_cast<uint64_t>(bits) << 1) | (container ? 1u : 0u));
+    if (void* found = findUnique(k)) return static_cast<CG::IntegerType*>(found);
+    auto* t = fPool0.make<CG::IntegerType>(CG::IntegerType(this, kind, bits, container));
     t->fScope = fDefaultScope;
-    intern(key, t);
+    addUnique(k, t);
     return t;
 }
 
 CG::FixptType* CG_Ctx::fixptType(fxpDataTypeProp const& p, CG::String* name, CG::Scope* s) {
-    if (!s) s = fDefaultScope;
     if (p.dataTypeMode != FXP_DT_FIXED && p.dataTypeMode != FXP_DT_SCALED_DOUBLE)
         client_assertion_failed(kSrc, __LINE__, "prop.dataTypeMode == FXP_DT_FIXED");
+    if (!s) s = fDefaultScope;
+    TypeKey k = name ? TypeKey(CG::TypeKind::FixedPoint, name, s) : TypeKey(CG::TypeKind::FixedPoint);
+    // a scaled double and a fixed-point word of the same scaling are two types
+    k.add((static_cast<uint64_t>(p.dataTypeMode == FXP_DT_SCALED_DOUBLE) << 40) |
+          (static_cast<uint64_t>(p.isSigned != 0) << 32) | static_cast<uint32_t>(p.wordLength));
+    k.add(static_cast<uint64_t>(static_cast<int64_t>(p.fixedExponent)));
+    k.addReal(p.slopeAdjustmentFactor);
+    k.addReal(p.bias);
+    if (void* found = findUnique(k)) return static_cast<CG::FixptType*>(found);
     FXP::DataType checked(p);  // refuses word lengths outside 1 to 64
-    std::string k = baseKey(CG::TypeKind::FixedPoint, name, s);
-    keyInt(k, p.isSigned ? 1 : 0);
-    keyInt(k, p.wordLength);
-    keyInt(k, p.fixedExponent);
-    keyNum(k, p.slopeAdjustmentFactor);
-    keyNum(k, p.bias);
     int wl = p.wordLength;
     int bits = wl <= 8 ? 8 : wl <= 16 ? 16 : wl <= 32 ? 32 : 64;
     CG::IntegerType* container = integerType(p.isSigned != 0, bits, true);
     fxpDataTypeProp q = p;
     q.isSigned = p.isSigned ? 1 : 0;
-    return uniqued(k, CG::FixptType(this, s, name, q, container));
+    // an unnamed fixed-point type has no parts of a scope: the default one
+    auto* t = fPool0.make<CG::FixptType>(CG::FixptType(this, name ? s : fDefaultScope, name, q, container));
+    addUnique(k, t);
+    return t;
 }
 
 CG::ComplexType* CG_Ctx::complexType(CG::Type* base, CG::String* name, CG::Scope* s) {
     if (!base) client_assertion_failed(kSrc, __LINE__, "base != 0");
+    if (!name) {
+        TypeKey k(CG::TypeKind::Complex);
+        k.add(base);
+        return uniqued(k, CG::ComplexType(this, base->scope(), nullptr, base));
+    }
     if (!s) s = fDefaultScope;
-    std::string k = baseKey(CG::TypeKind::Complex, name, s);
-    keyPtr(k, base);
+    TypeKey k(CG::TypeKind::Complex, name, s);
+    k.add(base);
     return uniqued(k, CG::ComplexType(this, s, name, base));
 }
 
 CG::PointerType* CG_Ctx::pointerType(CG::Type* base, CG::String* name, CG::Scope* s) {
     if (!base) client_assertion_failed(kSrc, __LINE__, "base != 0");
+    if (!name) {
+        TypeKey k(CG::TypeKind::Pointer);
+        k.add(base);
+        return uniqued(k, CG::PointerType(this, base->scope(), nullptr, base));
+    }
     if (!s) s = fDefaultScope;
-    std::string k = baseKey(CG::TypeKind::Pointer, name, s);
-    keyPtr(k, base);
+    TypeKey k(CG::TypeKind::Pointer, name, s);
+    k.add(base);
     return uniqued(k, CG::PointerType(this, s, name, base));
 }
 
 CG::RenamedType* CG_Ctx::renamedType(CG::Type* base, CG::String* name, CG::Scope* s) {
     if (!base) client_assertion_failed(kSrc, __LINE__, "base != 0");
     if (!s) s = fDefaultScope;
-    std::string k = baseKey(CG::TypeKind::Renamed, name, s);
-    keyPtr(k, base);
+    TypeKey k(CG::TypeKind::Renamed, name, s);
+    k.add(base);
     return uniqued(k, CG::RenamedType(this, s, name, base));
 }
 
 CG::MatrixType* CG_Ctx::matrixType(CG::Type* base, CG::SymbolicSize* const* dims, bool const* dynamicDims,
                                    unsigned n, bool colMajor, bool dynamic, CG::String* name, CG::Scope* s) {
     if (!base) client_assertion_failed(kSrc, __LINE__, "base != 0");
-    for (unsigned i = 0; i < n; ++i)
-        if (!dims || !dims[i]) client_assertion_failed(kSrc, __LINE__, "dims[i] != 0");
-    if (!s) s = fDefaultScope;
+    if (n && !dims) client_assertion_failed(kSrc, __LINE__, "dims[i] != 0");
     CG::TypeKind kind = dynamic ? CG::TypeKind::DynamicMatrix : CG::TypeKind::StaticMatrix;
-    std::string k = baseKey(kind, name, s);
-    keyPtr(k, base);
-    keyInt(k, colMajor ? 1 : 0);
+    // an unnamed matrix belongs to the scope of its element type
+    s = name ? (s ? s : fDefaultScope) : base->scope();
+    TypeKey k = name ? TypeKey(kind, name, s) : TypeKey(kind);
+    k.add(base);
+    k.add((static_cast<uint64_t>(n) << 1) | (colMajor ? 1u : 0u));
     for (unsigned i = 0; i < n; ++i) {
-        keyPtr(k, dims[i]);
-        k += (dynamic && dynamicDims && dynamicDims[i]) ? 'd' : 'f';
+        if (!dims[i]) client_assertion_failed(kSrc, __LINE__, "dims[i] != 0");
+        k.add(dims[i], dynamic && dynamicDims && dynamicDims[i]);
     }
-    if (void* found = findInterned(k)) return static_cast<CG::MatrixType*>(found);
+    if (void* found = findUnique(k)) return static_cast<CG::MatrixType*>(found);
     auto** d = fPool0.allocArray<CG::SymbolicSize*>(n);
     bool* f = fPool0.allocArray<bool>(n);
     for (unsigned i = 0; i < n; ++i) {
@@ -169,66 +172,68 @@ CG::MatrixType* CG_Ctx::matrixType(CG::Type* base, CG::SymbolicSize* const* dims
         t = fPool0.make<CG::DynamicMatrixType>(CG::DynamicMatrixType(this, kind, s, name, base, d, f, n, colMajor));
     else
         t = fPool0.make<CG::StaticMatrixType>(CG::StaticMatrixType(this, kind, s, name, base, d, f, n, colMajor));
-    intern(k, t);
+    addUnique(k, t);
     return t;
 }
 
 CG::StructType* CG_Ctx::structType(CG::StructMember const* members, unsigned n, CG::String* name, CG::Scope* s,
                                    CG::String* tag, CG::StructFlavor flavor) {
-    if (!s) s = fDefaultScope;
-    std::string k = baseKey(CG::TypeKind::Struct, name, s);
-    keyPtr(k, tag);
-    keyInt(k, static_cast<int>(flavor));
+    // an unnamed lowered complex or multi-word structure is a layer over
+    // its members; every other structure is known by its name and scope
+    bool const layer = !name && flavor != CG::StructFlavor::Plain && n > 0;
+    s = layer ? members[0].type->scope() : s ? s : fDefaultScope;
+    TypeKey k = layer ? TypeKey(CG::TypeKind::Struct) : TypeKey(CG::TypeKind::Struct, name, s);
+    k.add(tag);
+    k.add((static_cast<uint64_t>(n) << 8) | static_cast<uint64_t>(flavor));
     for (unsigned i = 0; i < n; ++i) {
-        keyPtr(k, members[i].name);
-        keyPtr(k, members[i].type);
-        k += members[i].padding ? 'p' : 'm';
+        k.add(members[i].name);
+        k.add(members[i].type, members[i].padding);
     }
-    if (void* found = findInterned(k)) return static_cast<CG::StructType*>(found);
+    if (void* found = findUnique(k)) return static_cast<CG::StructType*>(found);
     auto* m = fPool0.allocArray<CG::StructMember>(n);
     for (unsigned i = 0; i < n; ++i) m[i] = members[i];
     auto* t = fPool0.make<CG::StructType>(CG::StructType(this, s, name, m, n, tag, flavor));
-    intern(k, t);
+    addUnique(k, t);
     return t;
 }
 
 CG::EnumType* CG_Ctx::enumType(CG::EnumTypeElement const* elements, unsigned n, CG::IntegerType* base,
                                int defaultElement, bool addPrefix, CG::String* name, CG::Scope* s) {
     if (!s) s = fDefaultScope;
-    std::string k = baseKey(CG::TypeKind::Enum, name, s);
-    keyPtr(k, base);
-    keyInt(k, defaultElement);
-    keyInt(k, addPrefix ? 1 : 0);
+    TypeKey k(CG::TypeKind::Enum, name, s);
+    k.add(base, addPrefix);
+    k.add((static_cast<uint64_t>(n) << 32) | static_cast<uint32_t>(defaultElement));
     for (unsigned i = 0; i < n; ++i) {
-        keyPtr(k, elements[i].name());
-        keyInt(k, elements[i].value());
+        k.add(elements[i].name());
+        k.add(static_cast<uint64_t>(static_cast<int64_t>(elements[i].value())));
     }
-    if (void* found = findInterned(k)) return static_cast<CG::EnumType*>(found);
+    if (void* found = findUnique(k)) return static_cast<CG::EnumType*>(found);
     auto* e = static_cast<CG::EnumTypeElement*>(fPool0.alloc(sizeof(CG::EnumTypeElement) * (n ? n : 1)));
     for (unsigned i = 0; i < n; ++i) new (e + i) CG::EnumTypeElement(elements[i].name(), static_cast<int>(i),
                                                                      elements[i].value());
     auto* t = fPool0.make<CG::EnumType>(CG::EnumType(this, s, name, e, n, base, defaultElement, addPrefix));
-    intern(k, t);
+    addUnique(k, t);
     return t;
 }
 
 CG::UnknownType* CG_Ctx::unknownType(CG::String* name, CG::Scope* s, int customId) {
     if (!s) s = fDefaultScope;
-    std::string k = baseKey(CG::TypeKind::Unknown, name, s);
-    keyInt(k, customId);
+    TypeKey k(CG::TypeKind::Unknown, name, s);
+    k.add(static_cast<uint64_t>(static_cast<int64_t>(customId)));
     return uniqued(k, CG::UnknownType(this, s, name, customId));
 }
 
 CG::FunctionType* CG_Ctx::functionType(CG::Type* ret, CG::Type* const* args, unsigned n) {
-    std::string k = baseKey(CG::TypeKind::Function, nullptr, nullptr);
-    keyPtr(k, ret);
-    for (unsigned i = 0; i < n; ++i) keyPtr(k, args[i]);
-    if (void* found = findInterned(k)) return static_cast<CG::FunctionType*>(found);
+    TypeKey k(CG::TypeKind::Function);
+    k.add(ret);
+    k.add(static_cast<uint64_t>(n));
+    for (unsigned i = 0; i < n; ++i) k.add(args[i]);
+    if (void* found = findUnique(k)) return static_cast<CG::FunctionType*>(found);
     auto** a = fPool0.allocArray<CG::Type*>(n);
     for (unsigned i = 0; i < n; ++i) a[i] = args[i];
     auto* t = fPool0.make<CG::FunctionType>(CG::FunctionType(this, ret, a, n));
     t->fScope = fDefaultScope;
-    intern(k, t);
+    addUnique(k, t);
     return t;
 }
 
@@ -284,6 +289,13 @@ bool PlainType::isa(Type const* t) {
 Size64 MatrixType::dimension(unsigned i) const {
     SymbolicSize* s = fDims[i];
     return s->isSize64() ? s->size64() : Size64::unknown();
+}
+
+bool MatrixType::hasSameShape(MatrixType const* o) const {
+    if (fKind != o->fKind || fNumDims != o->fNumDims || fColMajor != o->fColMajor) return false;
+    for (unsigned i = 0; i < fNumDims; ++i)
+        if (fDims[i] != o->fDims[i] || fDynamic[i] != o->fDynamic[i]) return false;
+    return true;
 }
 
 bool MatrixType::hasSymbolicDimensions() const {
@@ -520,12 +532,7 @@ bool structurallyEqual(Type const* a, Type const* b, bool names) {
         case TypeKind::DynamicMatrix: {
             MatrixType* m = MatrixType::cast(x);
             MatrixType* n = MatrixType::cast(y);
-            if (m->numDimensions() != n->numDimensions() || m->isColumnMajor() != n->isColumnMajor()) return false;
-            for (unsigned i = 0; i < m->numDimensions(); ++i)
-                if (m->symbolicDimension(i) != n->symbolicDimension(i) ||
-                    m->isDynamicDimension(i) != n->isDynamicDimension(i))
-                    return false;
-            return structurallyEqual(m->base(), n->base(), names);
+            return m->hasSameShape(n) && structurallyEqual(m->base(), n->base(), names);
         }
         case TypeKind::Struct: {
             StructType* s = StructType::cast(x);

@@ -58,7 +58,8 @@ Ublk_CodeCtor_Impl::~Ublk_CodeCtor_Impl() {
 
 ControlStructure& Ublk_CodeCtor_Impl::activeControlStructure() const {
     // outside a construction there is nowhere to insert
-    if (fState->stack.empty()) fail(__LINE__, "numControlStructures > 0");
+    if (fState->stack.empty())
+        fail(__LINE__, "No construction is in progress: there is no control structure to insert into.");
     return *fState->stack.back();
 }
 

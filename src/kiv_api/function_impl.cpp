@@ -1,5 +1,7 @@
 #include "kiv/function_impl.hpp"
 
+#include <string>
+
 #include "kiv/codeconstructor_impl.hpp"
 #include "kiv/kiv_control_structure.hpp"
 #include "kiv/reference_impl.hpp"
@@ -29,26 +31,39 @@ Ublk_CodeCtor_Impl* requireActiveCodeCtor() {
 }
 
 CG::Fcn* requireFcn(CG::Fcn* fcn) {
-    if (!fcn) fail(__LINE__, "fcn != 0");
+    if (!fcn) fail(__LINE__, "A function handle cannot be made from a null IR function.");
     return fcn;
 }
 
 // Every handle of an argument array is checked before any expression is
 // handed out, so that a refused call leaves its arguments as they were.
+// The failures name the array ("The call has no array of arguments") or
+// the handle by its position from 1 ("Argument 2 of the call is null.").
 template <class H>
-void checkHandles(H const* const* handles, unsigned int n, char const* noArray, char const* noHandle) {
-    if (n > 0 && !handles) fail(__LINE__, noArray);
+void checkHandles(H const* const* handles, unsigned int n, char const* owner, char const* array, char const* each) {
+    if (n > 0 && !handles) {
+        std::string const text =
+            std::string("The ") + owner + " has no array of " + array + " (count " + std::to_string(n) + ").";
+        fail(__LINE__, text.c_str());
+    }
     for (unsigned int i = 0; i < n; ++i)
-        if (!handles[i]) fail(__LINE__, noHandle);
+        if (!handles[i]) {
+            std::string const text = std::string(each) + " " + std::to_string(i + 1) + " of the " + owner + " is null.";
+            fail(__LINE__, text.c_str());
+        }
 }
 
 // Every argument of a call is built into the function's code constructor:
 // a value or a place of another one (of another function's IR, maybe)
 // cannot be placed there.
 template <class H>
-void checkOwnedBy(Ublk_CodeCtor_Impl* codeCtor, H const* const* handles, unsigned int n, char const* message) {
+void checkOwnedBy(Ublk_CodeCtor_Impl* codeCtor, H const* const* handles, unsigned int n, char const* each) {
     for (unsigned int i = 0; i < n; ++i)
-        if (handles[i]->getCodeCtor() != codeCtor) fail(__LINE__, message);
+        if (handles[i]->getCodeCtor() != codeCtor) {
+            std::string const text =
+                std::string(each) + " " + std::to_string(i + 1) + " of the call belongs to another code constructor.";
+            fail(__LINE__, text.c_str());
+        }
 }
 
 // A function we declare ourselves may do anything a C function may: keep
@@ -76,8 +91,8 @@ Ublk_Function_Impl::Ublk_Function_Impl(char const* name, char const* headerFile,
                                        CG::ConstFactory* factory)
     : fCodeCtor(requireActiveCodeCtor()), fHeaderFile(headerFile ? headerFile : ""), fOutputTypes{returnType},
       fFcn(nullptr) {
-    if (!name) fail(__LINE__, "name != 0");
-    checkHandles(argTypes, numArgs, "argTypes != 0", "argTypes[i] != 0");
+    if (!name) fail(__LINE__, "A function needs a name; none was given.");
+    checkHandles(argTypes, numArgs, "function", "argument types", "Argument type");
     fInputTypes.reserve(numArgs);
     for (unsigned int i = 0; i < numArgs; ++i) fInputTypes.push_back(*argTypes[i]);
     findOrDeclare(name, factory);
@@ -157,8 +172,8 @@ Ublk_Value_Impl Ublk_Function_Impl::operator()(Ublk_Value_Impl const& a, Ublk_Va
 Ublk_Value_Impl Ublk_Function_Impl::operator()(Ublk_Value_Impl const* const* args, unsigned int numArgs) const {
     if (numArgs != fInputTypes.size()) fail(__LINE__, "The number of function arguments was different than expected.");
     if (fOutputTypes.size() > 1) fail(__LINE__, "fOutputTypes.size() <= 1");
-    checkHandles(args, numArgs, "args != 0", "args[i] != 0");
-    checkOwnedBy(fCodeCtor, args, numArgs, "fCodeCtor == args[i]->getCodeCtor()");
+    checkHandles(args, numArgs, "call", "arguments", "Argument");
+    checkOwnedBy(fCodeCtor, args, numArgs, "Argument");
     registerHeaderFile();
     return call(args, numArgs);
 }
@@ -214,10 +229,10 @@ void Ublk_Function_Impl::callAndAssignOutput(Ublk_Value_Impl const* const* input
         fail(__LINE__, "The number of function input arguments was different than expected.");
     if (numOutputs != fOutputTypes.size())
         fail(__LINE__, "The number of function output arguments was different than expected.");
-    checkHandles(inputs, numInputs, "inputs != 0", "inputs[i] != 0");
-    checkHandles(outputs, numOutputs, "outputs != 0", "outputs[i] != 0");
-    checkOwnedBy(fCodeCtor, inputs, numInputs, "fCodeCtor == inputs[i]->getCodeCtor()");
-    checkOwnedBy(fCodeCtor, outputs, numOutputs, "fCodeCtor == outputs[i]->getCodeCtor()");
+    checkHandles(inputs, numInputs, "call", "inputs", "Input");
+    checkHandles(outputs, numOutputs, "call", "outputs", "Output");
+    checkOwnedBy(fCodeCtor, inputs, numInputs, "Input");
+    checkOwnedBy(fCodeCtor, outputs, numOutputs, "Output");
     registerHeaderFile();
     if (numOutputs == 0) {
         (*this)(inputs, numInputs);

@@ -4,6 +4,7 @@
 #include "kiv/value_impl.hpp"
 #include "platform/cg_except.hpp"
 #include "platform/cg_tags.hpp"
+#include "platform/cg_type_api.hpp"
 #include "utils/scratch.hpp"
 
 namespace KIV {
@@ -12,9 +13,20 @@ namespace {
 char const kSrc[] = "kiv_api\\kiv_control_structure";
 [[noreturn]] void fail(int line, char const* message) { client_assertion_failed(kSrc, line, message); }
 
-// What a switch may dispatch on, for conditions and labels alike.
+// The type a chain of renamings stands for: a renamed type (the host's
+// int_T, say) counts, loops and switches as the type it renames.
+CG::Type* plainOf(CG::Type* t) {
+    while (cg_type_is_renamed(t)) t = cg_type_unrenamed_type(t);
+    return t;
+}
+
+bool isScalar(Ublk_Type_Impl const& t) { return CG::ScalarType::isa(plainOf(t.cgirType())); }
+
+// What a switch may dispatch on, for conditions and labels alike; a matrix
+// by its element type.
 bool isSwitchable(Ublk_Type_Impl const& t) {
-    CG::Type* e = t.elementType().cgirType();
+    CG::Type* e = plainOf(t.cgirType());
+    if (CG::MatrixType* m = CG::MatrixType::cast(e)) e = plainOf(m->base());
     return CG::IntegerType::isa(e) || CG::EnumType::isa(e) || CG::BoolType::isa(e) || CG::CharType::isa(e);
 }
 
@@ -212,7 +224,7 @@ CG::Region* IfControlStructure::getRegion() {
 
 WhileControlStructure::WhileControlStructure(Ublk_CodeCtor_Impl* codeCtor, Ublk_Value_Impl const& condition)
     : fCodeCtor(codeCtor), fCondition(own(codeCtor, condition)), fBody(codeCtor) {
-    if (!fCondition.type().isScalar()) fail(__LINE__, "The condition of a 'while' loop must be scalar.");
+    if (!isScalar(fCondition.type())) fail(__LINE__, "The condition of a 'while' loop must be scalar.");
 }
 
 WhileControlStructure::~WhileControlStructure() = default;
@@ -262,7 +274,7 @@ ForControlStructure::ForControlStructure(Ublk_CodeCtor_Impl* codeCtor, Ublk_Refe
       fBody(codeCtor) {
     if (fVar.getCodeCtor() != codeCtor)
         fail(__LINE__, "A block operation cannot use a reference of another code constructor.");
-    if (!fVar.type().isScalar() || !fStart.type().isScalar() || !fStep.type().isScalar() || !fEnd.type().isScalar())
+    if (!isScalar(fVar.type()) || !isScalar(fStart.type()) || !isScalar(fStep.type()) || !isScalar(fEnd.type()))
         fail(__LINE__, "The arguments of cgBeginFor() must be scalar.");
     fVar = fStart;
 }

@@ -33,31 +33,17 @@ void requireSumOp(CG::OP op, int line) {
 // (round to nearest, saturate), never by the block's modes.
 Ublk_Value_Impl valueOf(Ublk_Type_Impl const& t, Ublk_Constant_Impl const& c) { return Ublk_Value_Impl(t, c, nullptr); }
 
-// The facade's modes for one operation: the given modes are in force from
-// apply() until the guard ends, and the modes the facade had before are
-// back afterwards, whether the operation succeeded or not.
-class ModesForOneOperation {
-public:
-    explicit ModesForOneOperation(Ublk_CodeCtor_Impl* codeCtor)
-        : fCodeCtor(codeCtor), fSaved(codeCtor->facade()->mathModes()) {}
-    ~ModesForOneOperation() { fCodeCtor->facade()->setMathModes(fSaved); }
-    ModesForOneOperation(ModesForOneOperation const&) = delete;
-    ModesForOneOperation& operator=(ModesForOneOperation const&) = delete;
-    void apply(fxpModeRounding_tag rounding, fxpModeOverflow_tag overflow) {
-        fCodeCtor->setRoundingMode(rounding);
-        fCodeCtor->setOverflowMode(overflow);
-    }
-
-private:
-    Ublk_CodeCtor_Impl* fCodeCtor;
-    CG::MathModes fSaved;
-};
-
+// The given modes for one operation: set through the code constructor, so
+// that they reach the facade, or the modes it keeps for the user while math
+// modes are off; both are as before afterwards, whether the operation
+// succeeded or not.
 template <class F>
 Ublk_Value_Impl withModes(Ublk_Value_Impl const& owner, fxpModeRounding_tag rounding, fxpModeOverflow_tag overflow,
                           F&& operation) {
-    ModesForOneOperation modes(owner.getCodeCtor());
-    modes.apply(rounding, overflow);
+    Ublk_CodeCtor_Impl* codeCtor = owner.getCodeCtor();
+    MathModesRestorer restore(codeCtor);
+    codeCtor->setRoundingMode(rounding);
+    codeCtor->setOverflowMode(overflow);
     return operation();
 }
 

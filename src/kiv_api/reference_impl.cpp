@@ -1,5 +1,7 @@
 #include "kiv/reference_impl.hpp"
 
+#include <string>
+
 #include "kiv/constant_impl.hpp"
 #include "kiv/fieldaccessproxy_impl.hpp"
 #include "kiv/kiv_control_structure.hpp"
@@ -7,6 +9,7 @@
 #include "kiv/shape_ops.hpp"
 #include "kiv/type_impl.hpp"
 #include "kiv_api/ublk_barrier.hpp"
+#include "kiv_api/value_nodes.hpp"
 #include "platform/cg_except.hpp"
 #include "platform/cg_facade.hpp"
 #include "utils/scratch.hpp"
@@ -26,8 +29,8 @@ char const kPointerReshape[] =
     "Reference.";
 
 CG::Expr* variableAddress(CG::Var* variable, Ublk_CodeCtor_Impl* codeCtor) {
-    if (!codeCtor) fail(__LINE__, "codeCtor != 0");
-    if (!variable) fail(__LINE__, "variable != 0");
+    if (!codeCtor) fail(__LINE__, "A reference needs a code constructor; none was given.");
+    if (!variable) fail(__LINE__, "A reference cannot be made to a null variable.");
     return codeCtor->facade()->varE(variable);
 }
 
@@ -187,12 +190,14 @@ Ublk_Reference_Impl Ublk_Reference_Impl::subscript(Ublk_Value_Impl const* const*
             fail(__LINE__, "Accessing a matrix through a pointer to its first element is not supported.");
         return *this;
     }
-    if (count > 0 && !indices) fail(__LINE__, "indices != 0");
+    if (count > 0 && !indices)
+        fail(__LINE__, ("The subscript has no array of indices (count " + std::to_string(count) + ").").c_str());
     // every index is checked before any expression is handed out
     for (unsigned int i = 0; i < count; ++i) {
-        if (!indices[i]) fail(__LINE__, "indices[i] != 0");
+        if (!indices[i]) fail(__LINE__, ("Index " + std::to_string(i + 1) + " of the subscript is null.").c_str());
         if (fCodeCtor != indices[i]->getCodeCtor()) fail(__LINE__, "codeCtor == indices[i]->getCodeCtor()");
     }
+    Ublk_Value_Impl::checkSubscript(kSrc, own, indices, count);
     CG::FixptConstructionFacade* f = facade();
     PoolArray<CG::Expr*> in(f->pool(), count);
     for (unsigned int i = 0; i < count; ++i) in[i] = indices[i]->getExpr();
@@ -271,6 +276,7 @@ Ublk_Reference_Impl reshape(Ublk_Type_Impl const& type, Ublk_Value_Impl const& s
                 fail(__LINE__, "A matrix cannot be reshaped to a scalar, unless the matrix has a width of 1.");
             return reference[Ublk_Constant_Impl(0)];
         }
+        requireSameStaticWidth(kSrc, own, m);
         Ublk_Value_Impl const address = reference.pointer();
         CG::Expr* dims = size.getExpr();
         CG::Expr* a = address.getExpr();

@@ -1,6 +1,8 @@
 #include "kiv/shape_ops.hpp"
 
 #include <algorithm>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "kiv/constant_impl.hpp"
@@ -46,6 +48,43 @@ bool isOne(CG::MatrixType const* m, unsigned i) { return staticSizeOf(m, i) == C
 // unknown one is comparable to no known one.
 bool notAbove(CG::Size64 a, CG::Size64 b) { return a == b || (a.isKnown() && b.isKnown() && a.raw() < b.raw()); }
 
+// The element count of a static matrix as the product of its known sizes
+// and the symbolic factors left, in a fixed order; false when a size is
+// unknown.  Products are taken apart, so N-by-3 and 3-by-N count alike.
+bool widthOf(CG::MatrixType const* m, CG::Size64& known, std::vector<CG::SymbolicSize*>& symbolic) {
+    known = CG::Size64(1);
+    std::vector<CG::SymbolicSize*> pending(m->symbolicDimensions(), m->symbolicDimensions() + m->numDimensions());
+    while (!pending.empty()) {
+        CG::SymbolicSize* s = pending.back();
+        pending.pop_back();
+        if (s->isSize64()) {
+            if (s->isSize64Unknown()) return false;
+            known = known.multiply(s->size64());
+            if (!known.isKnown()) return false;
+        } else if (s->sizeKind() == CG::SymbolicSizeKind::Multiply) {
+            pending.push_back(s->left());
+            pending.push_back(s->right());
+        } else {
+            symbolic.push_back(s);
+        }
+    }
+    std::sort(symbolic.begin(), symbolic.end(), std::less<CG::SymbolicSize*>());
+    return true;
+}
+
+// Whether two static matrices provably have the same number of elements.
+bool sameStaticWidth(CG::MatrixType const* a, CG::MatrixType const* b) {
+    // plain sizes, the common case, compare as numbers
+    CG::Size64 const na = a->numElements();
+    CG::Size64 const nb = b->numElements();
+    if (na.isKnown() || nb.isKnown()) return na == nb;
+    CG::Size64 ka, kb;
+    std::vector<CG::SymbolicSize*> sa, sb;
+    if (!widthOf(a, ka, sa) || !widthOf(b, kb, sb)) return false;
+    if (ka == CG::Size64(0) && kb == CG::Size64(0)) return true;
+    return ka == kb && sa == sb;
+}
+
 // A run of n ones as a fixed-size vector of e.
 Ublk_Value_Impl ones(Ublk_Type_Impl const& e, unsigned n) {
     return Ublk_Value_Impl(vectorOf(e, n, FIXED_DIMS_MODE), 1, nullptr);
@@ -57,12 +96,11 @@ Ublk_Value_Impl ones(Ublk_Type_Impl const& e, unsigned n) {
 Ublk_Value_Impl adaptDimensions(Ublk_Value_Impl const& x, Ublk_Type_Impl const& t) {
     Ublk_Type_Impl const s = x.type();
     if (s == t || !s.isMatrix() || !t.isMatrix() || t.isUnsizedMatrix()) return x;
-    if (!s.isDynamicMatrix() && !t.isDynamicMatrix() && s.staticNumElements().isKnown() &&
-        s.staticNumElements() == t.staticNumElements())
-        return reshape(t, t.staticSize(), x);
-
     CG::MatrixType const* src = CG::MatrixType::cast(s.getType());
     CG::MatrixType const* dst = CG::MatrixType::cast(t.getType());
+    if (!s.isDynamicMatrix() && !t.isDynamicMatrix() && sameStaticWidth(src, dst))
+        return reshape(t, t.staticSize(), x);
+
     unsigned const nSrcDims = src->numDimensions();
     unsigned const nDestDims = dst->numDimensions();
     if (nSrcDims > nDestDims) fail(__LINE__, "nSrcDims <= nDestDims");
@@ -194,6 +232,7 @@ Ublk_Value_Impl reshape(Ublk_Type_Impl const& type, Ublk_Value_Impl const& size,
                 fail(__LINE__, "A matrix cannot be reshaped to a scalar, unless the matrix has a width of 1.");
             return value[Ublk_Constant_Impl(0)];
         }
+        requireSameStaticWidth(kSrc, own, m);
         CG::Expr* dims = size.getExpr();
         CG::Expr* matrix = value.getExpr();
         return Ublk_Value_Impl(value.facade()->nodeFactory().binaryExpr(CG::OP::RESHAPE, matrix, dims, m.getType()));
@@ -206,13 +245,17 @@ Ublk_Value_Impl reshape(Ublk_Type_Impl const& type, Ublk_Value_Impl const& size,
 
 Ublk_Value_Impl cat(int dimension, Ublk_Value_Impl const* const* inputs, unsigned int count) {
     if (count == 0) fail(__LINE__, "numInputs > 0");
-    if (!inputs) fail(__LINE__, "inputs != 0");
+    if (!inputs) fail(__LINE__, ("cat() has no array of inputs (count " + std::to_string(count) + ").").c_str());
     for (unsigned int i = 0; i < count; ++i)
-        if (!inputs[i]) fail(__LINE__, "inputs[i] != 0");
+        if (!inputs[i]) fail(__LINE__, ("Input " + std::to_string(i + 1) + " of cat() is null.").c_str());
     if (count == 1) return *inputs[0];
     // checked before any expression is handed out, so that a refused
     // concatenation leaves its inputs as they were
-    if (dimension < 0) fail(__LINE__, "dimension >= 0");
+    if (dimension < 0) {
+        std::string const text =
+            "cat() cannot concatenate along dimension " + std::to_string(dimension) + ": dimensions count from 0.";
+        fail(__LINE__, text.c_str());
+    }
     // The result has a dimension for every one up to the concatenated one:
     // joining along a dimension far beyond the inputs' would build a type,
     // and take time, in proportion to the number rather than to the inputs.

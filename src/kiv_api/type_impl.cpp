@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "kiv/codeconstructor_impl.hpp"
@@ -28,8 +29,9 @@ Ublk_CodeCtor_Impl* activeCodeCtor() {
     return c;
 }
 
-CG::Type* needType(CG::Type* t, int line) {
-    if (!t) fail(line, "t != 0");
+// t, or a failure that says what had no type.
+CG::Type* needType(CG::Type* t, int line, char const* missing) {
+    if (!t) fail(line, missing);
     return t;
 }
 
@@ -52,7 +54,11 @@ int32_t rawMode(void const* modes, std::size_t i = 0) {
 Ublk_Type_Impl matrixOfRaw(Ublk_Type_Impl const& element, DimsInfo_tag const& dims, void const* modes) {
     if (dims.numDims == 0) return element;
     if (dims.numDims < 0) fail(__LINE__, "dimensions.numDims > 0");
-    if (!dims.dims) fail(__LINE__, "dimensions.dims != 0");
+    if (!dims.dims) {
+        std::string const text =
+            "The dimension record has no array of sizes (count " + std::to_string(dims.numDims) + ").";
+        fail(__LINE__, text.c_str());
+    }
     CG::FixptConstructionFacade* f = element.facade();
     unsigned const n = static_cast<unsigned>(dims.numDims);
     PoolArray<CG::Size64> sizes(f->pool(), n);
@@ -84,23 +90,28 @@ Ublk_Type_Impl vectorOfRaw(Ublk_Type_Impl const& element, unsigned int n, int32_
 // ---------------------------------------------------------------- construction
 
 Ublk_Type_Impl::Ublk_Type_Impl(CG::Type* t)
-    : fName(nullptr), fCodeCtor(activeCodeCtor()), fType(needType(t, __LINE__)) {}
+    : fName(nullptr),
+      fCodeCtor(activeCodeCtor()),
+      fType(needType(t, __LINE__, "A type handle cannot be made from a null IR type.")) {}
 
 Ublk_Type_Impl::Ublk_Type_Impl(int dataTypeId) : fName(nullptr), fCodeCtor(activeCodeCtor()), fType(nullptr) {
     CodeGenContext* context = Ublk_CodeCtor_Impl::getActiveContext();
     if (!context) fail(__LINE__, "No code-generation context is active.");
-    fType = needType(context->typeForDataTypeId(dataTypeId), __LINE__);
+    fType = context->typeForDataTypeId(dataTypeId);
+    if (!fType) fail(__LINE__, ("No type for host data-type id " + std::to_string(dataTypeId) + ".").c_str());
 }
 
 Ublk_Type_Impl::Ublk_Type_Impl(fxpDataTypeProp const* properties)
     : fName(nullptr), fCodeCtor(activeCodeCtor()), fType(nullptr) {
-    if (!properties) fail(__LINE__, "properties != 0");
-    fType = needType(fCodeCtor->facade()->fxpDtProp2T(properties), __LINE__);
+    if (!properties) fail(__LINE__, "No fixed-point properties were given.");
+    fType = needType(fCodeCtor->facade()->fxpDtProp2T(properties), __LINE__,
+                     "No type for the fixed-point properties given.");
 }
 
 Ublk_Type_Impl::Ublk_Type_Impl(char const* name, EnumConstant const* constants, unsigned int count)
     : fName(nullptr), fCodeCtor(activeCodeCtor()), fType(nullptr) {
-    if (count > 0 && !constants) fail(__LINE__, "constants != 0");
+    if (count > 0 && !constants)
+        fail(__LINE__, ("The enumeration has no array of constants (count " + std::to_string(count) + ").").c_str());
     CG::FixptConstructionFacade* f = fCodeCtor->facade();
     CG_Ctx* ctx = f->context();
     CG::TypeFactory factory(f->fcn()->scope());
@@ -114,7 +125,8 @@ Ublk_Type_Impl::Ublk_Type_Impl(char const* name, EnumConstant const* constants, 
         CG::String* n = cg_string_create(ctx, constants[i].name);
         elements[i] = (*scratch).make<CG::EnumTypeElement>(n, static_cast<int>(i), static_cast<int>(v));
     }
-    fType = needType(factory.enumType(elements.data(), count, typeName, nullptr, false, 0), __LINE__);
+    fType = needType(factory.enumType(elements.data(), count, typeName, nullptr, false, 0), __LINE__,
+                     "The enumerated type could not be made.");
 }
 
 Ublk_Type_Impl Ublk_Type_Impl::intType() {
@@ -185,7 +197,7 @@ DimsInfo_tag Ublk_Type_Impl::staticDimsInfo() const {
 bool Ublk_Type_Impl::getFxpDtProp(fxpDataTypeProp* out) const {
     CG::QuasiNumericType* q = CG::QuasiNumericType::cast(CG::cg_type_get_scalar_type(fType));
     if (!q) return false;
-    if (!out) fail(__LINE__, "out != 0");
+    if (!out) fail(__LINE__, "No record was given to receive the fixed-point properties.");
     *out = q->fxpType().prop();
     return true;
 }
@@ -291,7 +303,10 @@ Ublk_Value_Impl Ublk_Type_Impl::dimensionSymbolcSize(int idx) const {
 Ublk_Type_Impl complex(Ublk_Type_Impl const& t) {
     if (t.isComplex()) return t;
     CG::ScalarType* s = CG::ScalarType::cast(CG::cg_type_get_scalar_type(t.getType()));
-    if (!s) fail(__LINE__, "CG::ScalarType::isa(scalarType)");
+    if (!s) {
+        std::string const text = std::string("There is no complex type of ") + t.name() + ": it has no scalar type.";
+        fail(__LINE__, text.c_str());
+    }
     return t.withElementTypeOf(Ublk_Type_Impl(t.facade()->complexT(s)));
 }
 

@@ -2,6 +2,7 @@
 
 #include <boost/make_shared.hpp>
 #include <cstdint>
+#include <string>
 
 #include "kiv/constant_impl.hpp"
 #include "kiv/fieldaccessproxy_impl.hpp"
@@ -87,8 +88,8 @@ CG::Expr* stringExpr(char const* text, char const* name) {
 Ublk_Value_Impl::Ublk_Value_Impl(CG::Expr* e) : Ublk_Value_Impl(requireActiveCodeCtor(), e) {}
 
 Ublk_Value_Impl::Ublk_Value_Impl(Ublk_CodeCtor_Impl* codeCtor, CG::Expr* e) {
-    if (!codeCtor) fail(__LINE__, "codeCtor != 0");
-    if (!e) fail(__LINE__, "e != 0");
+    if (!codeCtor) fail(__LINE__, "A value needs a code constructor; none was given.");
+    if (!e) fail(__LINE__, "A value cannot be made from a null expression.");
     fRep = boost::allocate_shared<SharedRepresentation>(CachingAllocator<SharedRepresentation>(),
                                                          SharedRepresentation{codeCtor, e, false});
     codeCtor->propagateType(e);
@@ -190,7 +191,8 @@ Ublk_Value_Impl Ublk_Value_Impl::complexConstant(Ublk_Type_Impl const& type, FXP
 
 Ublk_Value_Impl Ublk_Value_Impl::matrixConstant(Ublk_Type_Impl const& type, Ublk_Constant_Impl const* const* constants,
                                                 unsigned int count, char const* name) {
-    if (count > 0 && !constants) fail(__LINE__, "constants != 0");
+    if (count > 0 && !constants)
+        fail(__LINE__, ("The matrix literal has no array of constants (count " + std::to_string(count) + ").").c_str());
     Ublk_Type_Impl s = literalScalarType(type);
     Ublk_Type_Impl m = type.isMatrix() ? type.withElementTypeOf(s) : vectorOf(s, count, FIXED_DIMS_MODE);
     // the full count: a type of 2^32 elements must not pass as 0
@@ -205,7 +207,8 @@ Ublk_Value_Impl Ublk_Value_Impl::matrixConstant(Ublk_Type_Impl const& type, Ublk
     CG::StaticMatrixValueCG* mv = values.matrixValueCG(sm);
     CG::Type* st = s.getType();
     for (unsigned int i = 0; i < count; ++i) {
-        if (!constants[i]) fail(__LINE__, "constants[i] != 0");
+        if (!constants[i])
+            fail(__LINE__, ("Constant " + std::to_string(i + 1) + " of the matrix literal is null.").c_str());
         FXP::DataValue const& d = constants[i]->getFXPDataValue();
         CG::Value* element = nullptr;
         if (CG::QuasiNumericType::isa(st))
@@ -319,6 +322,83 @@ Ublk_Value_Impl Ublk_Value_Impl::dynamicFill(Ublk_Type_Impl const& destinationTy
 
 Ublk_Value_Impl::Index::Index(Ublk_Constant_Impl const& c) : fValue(Ublk_Type_Impl::sizeType(), c, nullptr) {}
 
+namespace {
+
+// The value of an integer constant expression, when e is one that fits in
+// 64 signed bits.
+bool integerConstant(CG::Expr* e, int64_t& out) {
+    CG::ConstExpr* c = CG::ConstExpr::cast(e);
+    CG::QuasiNumericConst* q = c ? CG::QuasiNumericConst::cast(c->constant()) : nullptr;
+    if (!q) return false;
+    CG::Type* t = q->type();
+    while (cg_type_is_renamed(t)) t = cg_type_unrenamed_type(t);
+    CG::IntegerType* i = CG::IntegerType::cast(t);
+    if (!i) return false;
+    uint64_t bits = q->bits();
+    int const n = i->numBits();
+    if (n < 64) {
+        uint64_t const mask = (uint64_t(1) << n) - 1;
+        bits &= mask;
+        if (i->isSigned() && ((bits >> (n - 1)) & 1u)) bits |= ~mask;
+    } else if (!i->isSigned() && (bits >> 63)) {
+        return false;
+    }
+    out = static_cast<int64_t>(bits);
+    return true;
+}
+
+// The size of dimension i when it is fixed and a plain known number.
+bool staticDimension(CG::MatrixType const* m, unsigned i, int64_t& out) {
+    if (CG::DynamicMatrixType::isa(m) && m->isDynamicDimension(i)) return false;
+    CG::Size64 const s = m->dimension(i);
+    if (!m->symbolicDimension(i)->isSize64() || !s.isKnown()) return false;
+    out = s.raw();
+    return true;
+}
+
+// The number of elements when every dimension is static.
+bool staticCount(CG::MatrixType const* m, int64_t& out) {
+    for (unsigned i = 0; i < m->numDimensions(); ++i)
+        if (CG::DynamicMatrixType::isa(m) && m->isDynamicDimension(i)) return false;
+    CG::Size64 const n = m->numElements();
+    if (!n.isKnown()) return false;
+    out = n.raw();
+    return true;
+}
+
+}  // namespace
+
+void Ublk_Value_Impl::checkSubscript(char const* source, Ublk_Type_Impl const& matrix,
+                                     Ublk_Value_Impl const* const* indices, unsigned int count) {
+    CG::MatrixType const* m = CG::MatrixType::cast(matrix.getType());
+    unsigned const n = m->numDimensions();
+    if (count > n) {
+        std::string const text = "A matrix of " + std::to_string(n) + " dimensions takes at most " +
+                                 std::to_string(n) + " indices; " + std::to_string(count) + " were given.";
+        client_assertion_failed(source, __LINE__, text.c_str());
+    }
+    // With fewer indices than dimensions the last one spans the dimensions
+    // left; only one index alone is known to count all the elements.
+    unsigned const perDimension = count == n ? count : (count > 1 ? count - 1 : 0);
+    for (unsigned int i = 0; i < count; ++i) {
+        int64_t v = 0;
+        int64_t size = 0;
+        if (!integerConstant(indices[i]->getRawExpr(), v)) continue;
+        std::string const index = "Index " + std::to_string(i + 1) + " (value " + std::to_string(v) + ")";
+        if (count == 1) {
+            if (staticCount(m, size) && (v < 0 || v >= size)) {
+                std::string const text =
+                    index + " is outside the " + std::to_string(size) + " elements of the matrix.";
+                client_assertion_failed(source, __LINE__, text.c_str());
+            }
+        } else if (i < perDimension && staticDimension(m, i, size) && (v < 0 || v >= size)) {
+            std::string const text = index + " is outside dimension " + std::to_string(i + 1) + " of size " +
+                                     std::to_string(size) + ".";
+            client_assertion_failed(source, __LINE__, text.c_str());
+        }
+    }
+}
+
 Ublk_Value_Impl Ublk_Value_Impl::subscript(Ublk_Value_Impl const* const* indices, unsigned int count) const {
     Ublk_Type_Impl own = type();
     if (!own.isMatrix()) {
@@ -326,14 +406,16 @@ Ublk_Value_Impl Ublk_Value_Impl::subscript(Ublk_Value_Impl const* const* indices
             fail(__LINE__, "Accessing a matrix through a pointer to its first element is not supported.");
         return *this;
     }
-    if (count > 0 && !indices) fail(__LINE__, "indices != 0");
+    if (count > 0 && !indices)
+        fail(__LINE__, ("The subscript has no array of indices (count " + std::to_string(count) + ").").c_str());
     // every index is checked before any expression is handed out, so a
     // refused subscript leaves all operands as they were
     Ublk_CodeCtor_Impl* codeCtor = getCodeCtor();
     for (unsigned int i = 0; i < count; ++i) {
-        if (!indices[i]) fail(__LINE__, "indices[i] != 0");
+        if (!indices[i]) fail(__LINE__, ("Index " + std::to_string(i + 1) + " of the subscript is null.").c_str());
         if (codeCtor != indices[i]->getCodeCtor()) fail(__LINE__, "codeCtor == indices[i]->getCodeCtor()");
     }
+    checkSubscript(kSrc, own, indices, count);
     CG::FixptConstructionFacade* f = facade();
     PoolArray<CG::Expr*> in(f->pool(), count);
     for (unsigned int i = 0; i < count; ++i) in[i] = indices[i]->getExpr();

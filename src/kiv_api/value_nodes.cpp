@@ -1,5 +1,7 @@
 #include "kiv_api/value_nodes.hpp"
 
+#include <string>
+
 #include "platform/cg_except.hpp"
 
 namespace KIV {
@@ -36,6 +38,17 @@ Ublk_Value_Impl ternaryNode(CG::OP op, Ublk_Value_Impl const& a, Ublk_Value_Impl
     CG::Expr* y = b.getExpr();
     CG::Expr* z = c.getExpr();
     return withModes(f, f->nodeFactory().ternaryExpr(op, x, y, z, nullptr));
+}
+
+void requireSameStaticWidth(char const* source, Ublk_Type_Impl const& from, Ublk_Type_Impl const& to) {
+    if (from.isDynamicMatrix() || to.isDynamicMatrix()) return;
+    CG::Size64 const a = from.staticNumElements();
+    CG::Size64 const b = to.staticNumElements();
+    if (!a.isKnown() || !b.isKnown() || a == b) return;
+    std::string const text = "A static matrix of " + std::to_string(a.raw()) +
+                             " elements cannot be reshaped to a static matrix of " + std::to_string(b.raw()) +
+                             " elements.";
+    client_assertion_failed(source, __LINE__, text.c_str());
 }
 
 }  // namespace KIV

@@ -14,4 +14,10 @@ Ublk_Value_Impl unaryNode(CG::OP op, Ublk_Value_Impl const& v);
 Ublk_Value_Impl ternaryNode(CG::OP op, Ublk_Value_Impl const& a, Ublk_Value_Impl const& b,
                             Ublk_Value_Impl const& c);
 
+// Refuses, as a check of source, a reshape between two static matrix types
+// whose element counts are known and differ: the generated code would read
+// or write past the smaller one.  A count known only at run time is left
+// to the run-time size.
+void requireSameStaticWidth(char const* source, Ublk_Type_Impl const& from, Ublk_Type_Impl const& to);
+
 }  // namespace KIV

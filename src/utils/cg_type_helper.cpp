@@ -8,6 +8,7 @@
 #include "kivcg/cg_type_helper.hpp"
 
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -23,8 +24,15 @@ char const kTypeSrc[] = "utils\\kivcg_type";
 
 [[noreturn]] void fail(int line, char const* message) { client_assertion_failed(kSrc, line, message); }
 
+// The peeling helpers refuse a null type with the condition's own text.
 CG::Type* need(CG::Type* t, int line) {
     if (!t) fail(line, "t != 0");
+    return t;
+}
+
+// The other helpers say which of them was given no type.
+CG::Type* need(CG::Type* t, int line, char const* helper) {
+    if (!t) fail(line, (std::string(helper) + " was given a null type.").c_str());
     return t;
 }
 
@@ -209,7 +217,7 @@ void unrenameExpressions(CG::Cfg* cfg, Unrenamer& unrename) {
 namespace CG {
 
 Type* cg_type_base_type_util(Type* t, bool fixedPointToContainer) {
-    Type* p = plainOf(need(t, __LINE__));
+    Type* p = plainOf(need(t, __LINE__, "cg_type_base_type_util"));
     switch (p->kind()) {
         case TypeKind::Complex: return cg_type_complex_base(p);
         case TypeKind::StaticMatrix:
@@ -248,7 +256,7 @@ Type* cg_type_get_scalar_type(Type* t) {
 }
 
 Type* cg_replace_scalar_type(Type* t, Type* s) {
-    need(t, __LINE__);
+    need(t, __LINE__, "cg_replace_scalar_type");
     if (ComplexType::isa(t))
         return cg_type_complex_create(cg_obj_ctx(t), nameOf(t), t->scope(),
                                       cg_replace_scalar_type(cg_type_complex_base(t), s));
@@ -257,7 +265,7 @@ Type* cg_replace_scalar_type(Type* t, Type* s) {
 }
 
 Type* cg_type_switch_scope(Type* t, Scope* scope) {
-    need(t, __LINE__);
+    need(t, __LINE__, "cg_type_switch_scope");
     CG_Ctx* ctx = cg_obj_ctx(t);
     if (t->scope() == scope || t->scope() == ctx->defaultScope()) return t;
     switch (t->kind()) {
@@ -280,9 +288,13 @@ Type* cg_type_switch_scope(Type* t, Scope* scope) {
     }
 }
 
-Size64 cg_type_size_in_bits(Type const* t) { return measure(need(const_cast<Type*>(t), __LINE__), false); }
+Size64 cg_type_size_in_bits(Type const* t) {
+    return measure(need(const_cast<Type*>(t), __LINE__, "cg_type_size_in_bits"), false);
+}
 
-Size64 cg_max_type_size_in_bits(Type const* t) { return measure(need(const_cast<Type*>(t), __LINE__), true); }
+Size64 cg_max_type_size_in_bits(Type const* t) {
+    return measure(need(const_cast<Type*>(t), __LINE__, "cg_max_type_size_in_bits"), true);
+}
 
 }  // namespace CG
 
@@ -312,13 +324,13 @@ bool cgTypeIsBoolBased(CG::Type* t) {
 CG::Type* replaceBaseType(CG::Type* t, CG::Type* base) { return CG::replace_base_type(t, base); }
 
 CG::Type* replaceBaseType(CG::Type* t, int builtinId) {
-    need(t, __LINE__);
+    need(t, __LINE__, "replaceBaseType");
     return CG::replace_base_type(
         t, cg_ctx_type(cg_obj_ctx(t), KIVCGTypeBuilder::getCGTypeEnumFromBVBuiltInType(builtinId)));
 }
 
 void removeRenamedTypes(CG::Scope const* scope, bool allFunctions) {
-    if (!scope) fail(__LINE__, "scope != 0");
+    if (!scope) fail(__LINE__, "removeRenamedTypes was given a null scope.");
     Unrenamer unrename;
     for (CG::Symbol* sym = scope->firstSymbol(); sym; sym = sym->next()) {
         CG::Const* c = CG::cg_const(sym);

@@ -1,6 +1,6 @@
 // The host feature flags this library registers when it is loaded; they are
 // unregistered when it is unloaded.
-#include "kiv/kiv_export.hpp"
+#include "ovcgir/export.hpp"
 #include "platform/host_services.hpp"
 
 namespace {

@@ -39,17 +39,18 @@ int KIVCGFlatDims::getDimension(int elIdx) const {
 }
 
 int KIVCGDimsInfoImpl::getNumDimensions() const {
-    if (!fDims) client_assertion_failed(kSrc, __LINE__, "fDims != nullptr");
+    if (!fDims) client_assertion_failed(kSrc, __LINE__, "The dimension record is null.");
     return fDims->numDims;
 }
 
 int KIVCGDimsInfoImpl::getDimension(int i) const {
-    if (!fDims || !fDims->dims) client_assertion_failed(kSrc, __LINE__, "fDims != nullptr && fDims->dims != nullptr");
+    if (!fDims || !fDims->dims)
+        client_assertion_failed(kSrc, __LINE__, "The dimension record or its array of sizes is null.");
     return fDims->dims[i];
 }
 
 int KIVCGDimsInfoImpl::getWidth() const {
-    if (!fDims) client_assertion_failed(kSrc, __LINE__, "fDims != nullptr");
+    if (!fDims) client_assertion_failed(kSrc, __LINE__, "The dimension record is null.");
     return fDims->width;
 }
 
@@ -171,7 +172,9 @@ private:
     // The bottom-up walk has always pushed the operands of a node before
     // the node; an empty stack would mean a broken walk.
     CG::SymbolicSize* pop() {
-        if (fOperands.empty()) client_assertion_failed(kSrc, __LINE__, "!fOperands.empty()");
+        if (fOperands.empty())
+            client_assertion_failed(kSrc, __LINE__,
+                                    "A symbolic dimension expression has an operator without its operands.");
         CG::SymbolicSize* s = fOperands.back();
         fOperands.pop_back();
         return s;
@@ -185,7 +188,8 @@ private:
 };
 
 CG::SymbolicSize* SymbolicDim2SymbolicSize::operator()(int id) {
-    if (!fCtx) client_assertion_failed(kSrc, __LINE__, "fCtx != nullptr");
+    if (!fCtx)
+        client_assertion_failed(kSrc, __LINE__, "Symbolic dimensions cannot be converted without an IR context.");
     SymbolicExpr2SymbolicSize visitor(fCtx, fTable);
     fTable->getSymbolicExpr(id + 1)->accept(visitor, fTable->getExprTable());
     std::vector<CG::SymbolicSize*>& operands = visitor.operands();

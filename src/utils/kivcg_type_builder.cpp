@@ -58,7 +58,7 @@ CG::Type* KIVCGTypeBuilderBase::getCGTypeFromFixptDtProp(fxpDataTypeProp const* 
 }
 
 CG::Type* KIVCGTypeBuilderBase::getCGTypeFromTypeAndDimsInfo(CG::Type* base, KIVCGDimsInfo& dims, bool keepDims) {
-    if (!base) fail(__LINE__, "0 != aBaseType");
+    if (!base) fail(__LINE__, "getCGTypeFromTypeAndDimsInfo was given a null base type.");
     CG::TypeFactory factory(fCtx, base->scope());
     int const numDims = dims.getNumDimensions();
     unsigned const n = dimCount(numDims);
@@ -84,14 +84,14 @@ CG::Type* KIVCGTypeBuilderBase::getCGTypeFromTypeAndDimsInfo(CG::Type* base, KIV
     }
 
     BVTypeSys::SymbolicDimsTable const* table = dims.getSymbolicDimsTable();
-    if (!table) fail(__LINE__, "0 != getSymbolicDimsTable()");
+    if (!table) fail(__LINE__, "The dimensions are symbolic but have no table of symbolic dimensions.");
     SymbolicDim2SymbolicSize toSize(fCtx, *table);
     ScratchArray<CG::SymbolicSize*> sizes(fCtx, n);
     bool allOne = true;
     for (unsigned i = 0; i < n; ++i) {
         CG::SymbolicSize* s = toSize(dims.getSymbolicDimension(static_cast<int>(i)));
         // a dimension without a size would leave a hole in the matrix type
-        if (!s) fail(__LINE__, "0 != symSize");
+        if (!s) fail(__LINE__, ("Symbolic dimension " + std::to_string(i + 1) + " has no symbolic size.").c_str());
         sizes[i] = s;
         allOne = allOne && s->isSize64() && s->size64() == CG::Size64(1);
     }

@@ -203,7 +203,8 @@ TEST_F(HostTest, FailingCallbackRestoresStackAndActiveConstructor) {
 TEST_F(HostTest, ConstructingNeedsAStructure) {
     HostCodeCtor cc(host.facade());
     EXPECT_EQ(checkFailure([&] { cc.constructIntoCurrentFcn([] { return 1; }); }), "numControlStructures > 0");
-    EXPECT_EQ(checkFailure([&] { cc.comment("nowhere"); }), "numControlStructures > 0");
+    EXPECT_EQ(checkFailure([&] { cc.comment("nowhere"); }),
+              "No construction is in progress: there is no control structure to insert into.");
     EXPECT_EQ(Ublk_CodeCtor_Impl::getActiveCodeCtor(), nullptr);
 }
 

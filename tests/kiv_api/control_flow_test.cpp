@@ -13,6 +13,7 @@
 #include "kiv/operators.hpp"
 #include "kiv_api/value_fixture.hpp"
 #include "platform/cg_tags.hpp"
+#include "support/category_tag.hpp"
 #include "ublk/ublk.h"
 
 namespace {
@@ -22,6 +23,7 @@ using valuetest::failureOf;
 using KIV::Ublk_Constant_Impl;
 using KIV::Ublk_Type_Impl;
 using KIV::Ublk_Value_Impl;
+using testhost::CategoryTag;
 
 std::string const kStructureSrc = "kiv_api\\kiv_control_structure";
 std::string const kCodeCtorSrc = "kiv_api\\codeconstructor_impl";
@@ -29,15 +31,6 @@ std::string const kCodeCtorSrc = "kiv_api\\codeconstructor_impl";
 std::string const kSwitchWithoutCase =
     "You have attempted to add a statement to a 'switch' block without first creating at least one case within "
     "the switch.  You must call cgCase or cgDefault before adding statements to a switch.";
-
-class CategoryTag final : public CG::Tag {
-public:
-    explicit CategoryTag(int c) : fCategory(c) {}
-    int category() const override { return fCategory; }
-
-private:
-    int fCategory;
-};
 
 // A fresh function f(double u1, int32 u2) -> (double y1) with a host code
 // constructor on it, under the host's code-generation context.
@@ -475,6 +468,51 @@ TEST_F(ControlFlow, CountedLoopRefusals) {
             "A cgEndFor statement cannot be used here.  Control flow is not currently in a 'for' loop block.");
     }),
               "  i = 0;\n  while (i < 2) {\n    // body\n    i = i + 1;\n  }\n");
+}
+
+// A renamed type (the host's int_T, say) counts, loops and switches as the
+// type it renames; what it renames decides what is refused.
+TEST_F(ControlFlow, RenamedTypesAreTestedAsTheTypesTheyRename) {
+    auto renamed = [](Block& b, char const* name, Ublk_Type_Impl const& t) {
+        return Ublk_Type_Impl(cg_type_renamed_create(b.host.ctx(), name, nullptr, t.getType()));
+    };
+    auto intT = [&](Block& b) { return renamed(b, "int_T", b.type(CG::CG_INT32)); };
+    Case const cases[] = {
+        {"a counted loop over int_T", [&](Block& b) {
+             KIV::Ublk_Reference_Impl i = b.ref("i", intT(b));
+             b.cc.cgBeginFor(i, Ublk_Constant_Impl(0), Ublk_Constant_Impl(3));
+             b.cc.cgEndFor();
+         },
+         // the constant is one of the type int_T renames, converted on assignment
+         "  i = cast<int_T>(0);\n  while (i < 3) {\n    i = i + 1;\n  }\n"},
+        {"a while loop on int_T", [&](Block& b) {
+             b.cc.cgBeginWhile(b.local("n", intT(b)));
+             b.cc.cgEndWhile();
+         },
+         "  while (n) {\n    0;\n  }\n"},
+        {"a switch on int_T with a constant and a value label", [&](Block& b) {
+             b.cc.cgBeginSwitch(b.local("k", intT(b)));
+             b.cc.cgCase(Ublk_Constant_Impl(2));
+             b.stmt("two");
+             b.cc.cgCase(b.local("c", intT(b)));
+             b.cc.cgEndSwitch();
+         },
+         "  switch (k) {\n  case 2:\n    // two\n    break;\n  case c:\n    0;\n    break;\n  }\n"},
+    };
+    expectBuilds(cases);
+
+    Block b;
+    b.build([&] {
+        Ublk_Type_Impl const realT = renamed(b, "real_T", b.type(CG::CG_DOUBLE));
+        Ublk_Type_Impl const rowT = renamed(b, "row_T", b.matrix(CG::CG_INT32, 1, 3));
+        KIV::Ublk_Reference_Impl i = b.ref("i", intT(b));
+        expectFailure(failureOf([&] { b.cc.cgBeginSwitch(b.local("r", realT)); }),
+                      "The switch condition must have an integer or enum type.");
+        expectFailure(failureOf([&] { b.cc.cgBeginWhile(b.local("w", rowT)); }),
+                      "The condition of a 'while' loop must be scalar.");
+        expectFailure(failureOf([&] { b.cc.cgBeginFor(i, Ublk_Constant_Impl(0), b.local("e", rowT)); }),
+                      "The arguments of cgBeginFor() must be scalar.");
+    });
 }
 
 TEST_F(ControlFlow, TheCountedLoopCEntries) {

@@ -247,11 +247,11 @@ TEST_F(Functions, CallsBelongToTheFunctionsCodeConstructor) {
     Ublk_Reference_Impl const* outs[] = {&theirOutput};
     Ublk_Value_Impl const mine = u1();
     Ublk_Value_Impl const* myArgs[] = {&mine};
-    EXPECT_EQ(failureOf([&] { fn(theirs); }).message, "fCodeCtor == args[i]->getCodeCtor()");
+    EXPECT_EQ(failureOf([&] { fn(theirs); }).message, "Argument 1 of the call belongs to another code constructor.");
     EXPECT_EQ(failureOf([&] { fn.callAndAssignOutput(args, 1, outs, 1); }).message,
-              "fCodeCtor == inputs[i]->getCodeCtor()");
+              "Input 1 of the call belongs to another code constructor.");
     EXPECT_EQ(failureOf([&] { fn.callAndAssignOutput(myArgs, 1, outs, 1); }).message,
-              "fCodeCtor == outputs[i]->getCodeCtor()");
+              "Output 1 of the call belongs to another code constructor.");
     EXPECT_EQ(appended(), "");
     // called while another code constructor is active, the call still goes
     // into the function's own
@@ -332,16 +332,17 @@ TEST_F(Functions, RefusedCallsAppendAndRegisterNothing) {
          "The number of function output arguments was different than expected."},
         {[&] { twoOutputs.callAndAssignOutput(args, 1, outs, 1); },
          "The number of function output arguments was different than expected."},
-        {[&] { one(nullptr, 1); }, "args != 0"},
+        {[&] { one(nullptr, 1); }, "The call has no array of arguments (count 1)."},
         {[&] {
              Ublk_Value_Impl const* holes[] = {nullptr};
              one(holes, 1);
          },
-         "args[i] != 0"},
-        {[&] { one.callAndAssignOutput(args, 1, nullptr, 1); }, "outputs != 0"},
-        {[&] { byName(nullptr, dbl(), {}); }, "name != 0"},
-        {[&] { Ublk_Function_Impl(nullptr); }, "fcn != 0"},
-        {[&] { Ublk_Function_Impl("h", nullptr, dbl(), nullptr, 2); }, "argTypes != 0"},
+         "Argument 1 of the call is null."},
+        {[&] { one.callAndAssignOutput(args, 1, nullptr, 1); }, "The call has no array of outputs (count 1)."},
+        {[&] { byName(nullptr, dbl(), {}); }, "A function needs a name; none was given."},
+        {[&] { Ublk_Function_Impl(nullptr); }, "A function handle cannot be made from a null IR function."},
+        {[&] { Ublk_Function_Impl("h", nullptr, dbl(), nullptr, 2); },
+         "The function has no array of argument types (count 2)."},
     };
     for (auto const& c : cases) expectFailure(c.call, c.message, c.message);
     EXPECT_EQ(appended(), "");

@@ -490,6 +490,37 @@ TEST_F(Operators, ModesForOneOperationGoToTheValuesCodeConstructor) {
     EXPECT_EQ(f()->mathModes(), here);
 }
 
+// While math modes are off the given modes go to the modes the code
+// constructor holds for the user; they are the user's again afterwards, and
+// reach the facade when math modes are turned back on.
+TEST_F(Operators, ModesForOneOperationWhileMathModesAreOffLeaveTheUsersModes) {
+    Ublk_Value_Impl a = local("a", fixed(16, -4));
+    Ublk_Value_Impl z = local("z", KIV::complex(dbl()));
+    cc.setRoundingMode(FXP_ROUND_FLOOR);
+    cc.setOverflowMode(FXP_OVERFLOW_SATURATE);
+    cc.useMathModes(false);
+    CG::MathModes const off = f()->mathModes();
+    struct {
+        char const* what;
+        std::function<void()> run;
+    } const cases[] = {
+        {"add", [&] { KIV::add(a, a, fixed(32, -4), fixed(16, -4), FXP_ROUND_CEIL, FXP_OVERFLOW_WRAP); }},
+        {"mult", [&] { KIV::mult(a, Ublk_Constant_Impl(2), fixed(16, -4), FXP_ROUND_ZERO, FXP_OVERFLOW_WRAP); }},
+        {"a failing div", [&] {
+             failureOf([&] { KIV::div(Ublk_Constant_Impl(1), z, dbl(), FXP_ROUND_CEIL, FXP_OVERFLOW_WRAP); });
+         }},
+    };
+    for (auto const& c : cases) {
+        c.run();
+        EXPECT_EQ(cc.getRoundingMode(), FXP_ROUND_FLOOR) << c.what;
+        EXPECT_EQ(cc.getOverflowMode(), FXP_OVERFLOW_SATURATE) << c.what;
+        EXPECT_EQ(f()->mathModes(), off) << c.what;
+    }
+    cc.useMathModes(true);
+    EXPECT_EQ(f()->roundingMode(), FXP_ROUND_FLOOR);
+    EXPECT_EQ(f()->overflowMode(), OverflowMode::Saturate);
+}
+
 // ---------------------------------------------------------------- C entries
 
 class OperatorEntries : public Operators {

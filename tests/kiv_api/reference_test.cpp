@@ -3,17 +3,16 @@
 // reshapes of references and the C entries.
 #include <gtest/gtest.h>
 
-#include <boost/make_shared.hpp>
 #include <functional>
 #include <memory>
 #include <set>
 #include <string>
 
 #include "kiv/error_reporting.hpp"
-#include "kiv/kiv_control_structure.hpp"
 #include "kiv/reference_impl.hpp"
 #include "kiv_api/value_fixture.hpp"
 #include "platform/cg_facade.hpp"
+#include "support/root_structure.hpp"
 #include "ublk/ublk.h"
 
 namespace {
@@ -35,24 +34,8 @@ void collect(CG::Expr* e, std::set<CG::Node*>& out) {
 
 // The test host's code constructor with its root structure at the end of
 // the function, so that assignments land in the function's body.
-class References : public ValueFixture {
+class References : public testhost::RootStructureTest<ValueFixture> {
 protected:
-    void SetUp() override {
-        ValueFixture::SetUp();
-        cc.pushControlStructure(
-            boost::make_shared<KIV::RootControlStructure>(&cc, host.fcn(), host.fcn()->cfg()->endEdge()));
-    }
-    void TearDown() override {
-        cc.clearState();
-        ValueFixture::TearDown();
-    }
-
-    // The statements of the function, one a line, without the signature.
-    std::string body() const {
-        std::string const all = host.print();
-        std::size_t const begin = all.find("{\n") + 2;
-        return all.substr(begin, all.rfind("}\n") - begin);
-    }
     // The assignment of the last statement of the function.
     CG::AssignExpr* lastAssignment() const {
         CG::ExprStmt* s = CG::ExprStmt::cast(host.fcn()->cfg()->endStmt()->inEdge()->src());
@@ -115,9 +98,10 @@ TEST_F(References, ReadsAndAddressesBelongToTheReferencesCodeConstructor) {
         EXPECT_EQ(Ublk_Value_Impl(out).var(), y1);
         EXPECT_EQ(Ublk_Reference_Impl(host.facade()->varE(y1), &cc).pointer().getCodeCtor(), &cc);
     }
-    EXPECT_EQ(failureOf([&] { Ublk_Reference_Impl(y1, nullptr); }).message, "codeCtor != 0");
+    EXPECT_EQ(failureOf([&] { Ublk_Reference_Impl(y1, nullptr); }).message,
+              "A reference needs a code constructor; none was given.");
     EXPECT_EQ(failureOf([&] { Ublk_Reference_Impl(static_cast<CG::Var*>(nullptr), &cc); }).message,
-              "variable != 0");
+              "A reference cannot be made to a null variable.");
 }
 
 TEST_F(References, AssignmentsConvertToTheReferencesTypeAndShape) {
@@ -307,7 +291,11 @@ TEST_F(References, SubscriptsDesignateElements) {
     // the forms of operator[] and operator() build the same designations
     EXPECT_EQ(address(m[Ublk_Value_Impl(k)]), "matrixRef(m, k)");
     EXPECT_EQ(address(m(Ublk_Value_Impl(k), Ublk_Constant_Impl(2))), "matrixRef(m, k, 2)");
-    EXPECT_EQ(address(m(Ublk_Constant_Impl(0), Ublk_Value_Impl(k), Ublk_Value_Impl(k))), "matrixRef(m, 0, k, k)");
+    int32_t cubeDims[] = {3, 3, 2};
+    Ublk_Reference_Impl const cube =
+        local("cube", KIV::matrixOf(dbl(), DimsInfo_tag{18, 3, cubeDims, nullptr}, nullptr));
+    EXPECT_EQ(address(cube(Ublk_Constant_Impl(0), Ublk_Value_Impl(k), Ublk_Value_Impl(k))),
+              "matrixRef(cube, 0, k, k)");
 
     // a scalar reference is its own element, whatever the indices
     Ublk_Reference_Impl const x = local("x", dbl());
@@ -326,7 +314,33 @@ TEST_F(References, SubscriptsThatAreRefused) {
     Failure const f = failureOf([&] { m(Ublk_Constant_Impl(0), theirs); });
     EXPECT_EQ(f.message, "codeCtor == indices[i]->getCodeCtor()");
     EXPECT_EQ(f.file, kSrc);
-    EXPECT_EQ(failureOf([&] { m.subscript(nullptr, 1); }).message, "indices != 0");
+    EXPECT_EQ(failureOf([&] { m.subscript(nullptr, 1); }).message, "The subscript has no array of indices (count 1).");
+}
+
+TEST_F(References, ConstantIndicesOutsideStaticDimensionsAreRefusedForReadsAndWrites) {
+    Ublk_Reference_Impl const u = local("u", matrix(dbl(), 1, 4));
+    using C = Ublk_Constant_Impl;
+    struct {
+        char const* what;
+        std::function<void()> use;
+        char const* message;
+    } const cases[] = {
+        {"read u(0,4)", [&] { Ublk_Value_Impl(u(C(0), C(4))); }, "Index 2 (value 4) is outside dimension 2 of size 4."},
+        {"write u(0,4)", [&] { u(C(0), C(4)) = C(1.0); }, "Index 2 (value 4) is outside dimension 2 of size 4."},
+        {"write u(-1,0)", [&] { u(C(-1), C(0)) = C(1.0); }, "Index 1 (value -1) is outside dimension 1 of size 1."},
+        {"write u[4]", [&] { u[C(4)] = C(1.0); }, "Index 1 (value 4) is outside the 4 elements of the matrix."},
+        {"write u(0,0,0)", [&] { u(C(0), C(0), C(0)) = C(1.0); },
+         "A matrix of 2 dimensions takes at most 2 indices; 3 were given."},
+    };
+    for (auto const& c : cases) {
+        Failure const fl = failureOf(c.use);
+        EXPECT_EQ(fl.message, c.message) << c.what;
+        EXPECT_EQ(fl.file, kSrc) << c.what;
+    }
+    EXPECT_EQ(body(), "") << "nothing was written";
+    u(C(0), C(3)) = C(1.0);
+    u[C(3)] = C(2.0);
+    EXPECT_EQ(body(), "  matrixRef(u, 0, 3) = 1.0;\n  matrixRef(u, 3) = 2.0;\n");
 }
 
 TEST_F(References, RealImaginaryPartsAndRunTimeSizesReadTheContents) {
@@ -442,6 +456,10 @@ TEST_F(References, ReshapesThatAreRefused) {
         {[&] { KIV::viewScalarAsMatrix(dbl(), x); },
          "destinationType.isMatrix() && !destinationType.isDynamicMatrix()"},
         {[&] { KIV::viewScalarAsMatrix(matrix(dbl(), 1, 1), col); }, "!scalarRef.type().isMatrix()"},
+        {[&] { KIV::reshape(m22, col); },
+         "A static matrix of 2 elements cannot be reshaped to a static matrix of 4 elements."},
+        {[&] { KIV::reshape(m22, size, local("m23", matrix(dbl(), 2, 3))) = Ublk_Constant_Impl(0.0); },
+         "A static matrix of 6 elements cannot be reshaped to a static matrix of 4 elements."},
     };
     for (auto const& c : cases) {
         Failure const f = failureOf(c.call);
@@ -526,9 +544,13 @@ TEST_F(References, CEntriesOfCompoundAssignment) {
 
 TEST_F(References, CEntriesOfSubscriptsAndReshapes) {
     ReferencePtr const m(new Ublk_Reference_Impl(local("m", matrix(dbl(), 2, 3))));
+    int32_t cubeDims[] = {2, 3, 2};
+    ReferencePtr const c3(
+        new Ublk_Reference_Impl(local("cube", KIV::matrixOf(dbl(), DimsInfo_tag{12, 3, cubeDims, nullptr}, nullptr))));
     ValuePtr const k(new Ublk_Value_Impl(local("k", Ublk_Type_Impl::sizeType())));
     Ublk_Constant_Impl const c(1);
     Ublk_Reference const* mm = m.get();
+    Ublk_Reference const* cube = c3.get();
     Ublk_Value const* v = k.get();
     Ublk_Value const* both[] = {v, v};
     struct {
@@ -544,14 +566,14 @@ TEST_F(References, CEntriesOfSubscriptsAndReshapes) {
         {Ublk_Reference_op_fnCall_V_C(mm, v, &c), "matrixRef(m, k, 1)"},
         {Ublk_Reference_op_fnCall_C_V(mm, &c, v), "matrixRef(m, 1, k)"},
         {Ublk_Reference_op_fnCall_C_C(mm, &c, &c), "matrixRef(m, 1, 1)"},
-        {Ublk_Reference_op_fnCall_V_V_V(mm, v, v, v), "matrixRef(m, k, k, k)"},
-        {Ublk_Reference_op_fnCall_V_V_C(mm, v, v, &c), "matrixRef(m, k, k, 1)"},
-        {Ublk_Reference_op_fnCall_V_C_V(mm, v, &c, v), "matrixRef(m, k, 1, k)"},
-        {Ublk_Reference_op_fnCall_V_C_C(mm, v, &c, &c), "matrixRef(m, k, 1, 1)"},
-        {Ublk_Reference_op_fnCall_C_V_V(mm, &c, v, v), "matrixRef(m, 1, k, k)"},
-        {Ublk_Reference_op_fnCall_C_V_C(mm, &c, v, &c), "matrixRef(m, 1, k, 1)"},
-        {Ublk_Reference_op_fnCall_C_C_V(mm, &c, &c, v), "matrixRef(m, 1, 1, k)"},
-        {Ublk_Reference_op_fnCall_C_C_C(mm, &c, &c, &c), "matrixRef(m, 1, 1, 1)"},
+        {Ublk_Reference_op_fnCall_V_V_V(cube, v, v, v), "matrixRef(cube, k, k, k)"},
+        {Ublk_Reference_op_fnCall_V_V_C(cube, v, v, &c), "matrixRef(cube, k, k, 1)"},
+        {Ublk_Reference_op_fnCall_V_C_V(cube, v, &c, v), "matrixRef(cube, k, 1, k)"},
+        {Ublk_Reference_op_fnCall_V_C_C(cube, v, &c, &c), "matrixRef(cube, k, 1, 1)"},
+        {Ublk_Reference_op_fnCall_C_V_V(cube, &c, v, v), "matrixRef(cube, 1, k, k)"},
+        {Ublk_Reference_op_fnCall_C_V_C(cube, &c, v, &c), "matrixRef(cube, 1, k, 1)"},
+        {Ublk_Reference_op_fnCall_C_C_V(cube, &c, &c, v), "matrixRef(cube, 1, 1, k)"},
+        {Ublk_Reference_op_fnCall_C_C_C(cube, &c, &c, &c), "matrixRef(cube, 1, 1, 1)"},
     };
     for (auto const& x : cases) {
         ReferencePtr const r(x.made);

@@ -272,6 +272,61 @@ TEST_F(Shapes, ReshapeRefusesPointersAndTheTwoArgumentFormDynamicTypes) {
                   "The two-argument form of reshape does not support dynamic matrices.");
 }
 
+TEST_F(Shapes, ReshapeRefusesToChangeTheElementCountOfAStaticMatrix) {
+    Ublk_Value_Impl const m = local("m", shape("2x3"));
+    Ublk_Value_Impl const n = local("n", shape("2", Ublk_Type_Impl::intType()));
+    char const* const kSixToEight =
+        "A static matrix of 6 elements cannot be reshaped to a static matrix of 8 elements.";
+    expectFailure([&] { KIV::reshape(shape("4x2"), m); }, kSixToEight, "two arguments");
+    expectFailure([&] { KIV::reshape(shape("4x2"), n, m); }, kSixToEight, "with a size");
+    TypePtr const t(new Ublk_Type_Impl(shape("4x2")));
+    EXPECT_FALSE(ValuePtr(Ublk_reshape_T_V(t.get(), &m)));
+    EXPECT_STREQ(Ublk_getLastError(), kSixToEight);
+    // the count of a dynamic shape is known only at run time
+    EXPECT_EQ(print(KIV::reshape(shape("<=8"), n, m)), "reshape(m, n)");
+    EXPECT_EQ(print(KIV::reshape(shape("6"), n, local("d", shape("<=8")))), "reshape(d, n)");
+}
+
+TEST_F(Shapes, CastBetweenSymbolicShapesOfEqualWidthIsAReshape) {
+    CG::SymbolicSizeFactory sf(ctx());
+    CG::SymbolicSize* const N = sf.idSize("N", 1, 8);
+    CG::SymbolicSize* const M = sf.idSize("M", 1, 8);
+    auto sym = [&](std::vector<CG::SymbolicSize*> dims) {
+        return Ublk_Type_Impl(CG::TypeFactory(ctx()).customStaticMatrixType(
+            builtin(CG::CG_DOUBLE), dims.data(), static_cast<unsigned>(dims.size()), true, nullptr, false, false));
+    };
+    char const* const kStatic = "A cast cannot change the dimensions of a static matrix.";
+    struct {
+        std::vector<CG::SymbolicSize*> source;
+        std::vector<CG::SymbolicSize*> destination;
+        char const* message;  // null: a reshape
+        char const* type;     // the reshape's type
+    } const cases[] = {
+        {{N, sf.size64(3)}, {sf.size64(3), N}, nullptr, "double[3xN]"},
+        {{sf.size64(2), N, sf.size64(3)}, {N, sf.size64(6)}, nullptr, "double[Nx6]"},
+        {{N, sf.size64(3)}, {sf.multiplySize(N, sf.size64(3), true)}, nullptr, "double[(N * 3)]"},
+        // a width provably different, or not provably equal
+        {{N, sf.size64(3)}, {sf.size64(2), N}, kStatic, nullptr},
+        {{N, sf.size64(3)}, {sf.size64(3), M}, kStatic, nullptr},
+    };
+    for (auto const& c : cases) {
+        Ublk_Type_Impl const s = sym(c.source);
+        Ublk_Type_Impl const t = sym(c.destination);
+        std::string const what = std::string(s.name()) + " to " + t.name();
+        CG::Var* v = f()->localV("x", s.getType());
+        Ublk_Value_Impl const x(f()->varE(v));
+        if (c.message) {
+            expectFailure([&] { KIV::cast(t, x); }, c.message, what.c_str());
+            continue;
+        }
+        Ublk_Value_Impl r = KIV::cast(t, x);
+        EXPECT_EQ(typeName(r), c.type) << what;
+        CG::Expr* e = r.getExpr();
+        EXPECT_EQ(e->op(), CG::OP::RESHAPE) << what;
+        EXPECT_EQ(e->inData(0)->op(), CG::OP::VAR) << what << ": of the value itself";
+    }
+}
+
 // ---------------------------------------------------------------- concatenation
 
 TEST_F(Shapes, Cat) {
@@ -300,12 +355,13 @@ TEST_F(Shapes, Cat) {
     Ublk_Value_Impl const* mixed[] = {&d, &i};
     expectFailure([&] { KIV::cat(0, mixed, 2); }, "All inputs to cat() must have the same element type.");
     Ublk_Value_Impl const* dd[] = {&d, &d};
-    expectFailure([&] { KIV::cat(-1, dd, 2); }, "dimension >= 0");
+    expectFailure([&] { KIV::cat(-1, dd, 2); },
+                  "cat() cannot concatenate along dimension -1: dimensions count from 0.");
     // one new dimension at most: a far one would cost in proportion to its number
     expectFailure([&] { KIV::cat(3, dd, 2); }, "A concatenation adds at most one dimension to its inputs.");
     expectFailure([&] { KIV::cat(2147483647, dd, 2); }, "A concatenation adds at most one dimension to its inputs.");
     Ublk_Value_Impl const* holes[] = {&d, nullptr};
-    expectFailure([&] { KIV::cat(0, holes, 2); }, "inputs[i] != 0");
+    expectFailure([&] { KIV::cat(0, holes, 2); }, "Input 2 of cat() is null.");
     EXPECT_EQ(d.getExpr(), de);
     EXPECT_EQ(i.getExpr(), ie);
     EXPECT_EQ(print(KIV::cat(2, dd, 2)), "matrixCat<2>(d, d)") << "a new trailing dimension is allowed";
@@ -465,8 +521,8 @@ TEST_F(Shapes, CEntriesReportFailuresAndNullHandles) {
          "allowScalarToDynamicExpansion || !destinationType.isDynamicMatrix()"},
         {[&] { return Ublk_complex_V_V(&b, &b); }, "Complex booleans are not supported."},
         {[&] { return Ublk_cat_i_V_sz(0, nullptr, 0); }, "numInputs > 0"},
-        {[&] { return Ublk_cat_i_V_sz(0, nullptr, 2); }, "inputs != 0"},
-        {[&] { return Ublk_cat_i_V_sz(0, holes, 2); }, "inputs[i] != 0"},
+        {[&] { return Ublk_cat_i_V_sz(0, nullptr, 2); }, "cat() has no array of inputs (count 2)."},
+        {[&] { return Ublk_cat_i_V_sz(0, holes, 2); }, "Input 2 of cat() is null."},
         {[&] { return Ublk_cast_T_V(nullptr, &v); }, "Ublk_cast_T_V: the argument 'type' is a null handle."},
         {[&] { return Ublk_cast_T_V(&t, nullptr); }, "Ublk_cast_T_V: the argument 'value' is a null handle."},
         {[&] { return Ublk_reinterpret_T_V(nullptr, &v); },

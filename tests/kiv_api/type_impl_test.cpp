@@ -118,8 +118,10 @@ TEST_F(TypeHandle, ConstructionNeedsAnActiveCodeConstructorAndContext) {
     EXPECT_EQ(failureOf([] { Ublk_Type_Impl t(testhost::DT_DOUBLE); }).message,
               "No code-generation context is active.");
     context.emplace(&host.context());
-    EXPECT_EQ(failureOf([] { Ublk_Type_Impl t(99); }).message, "t != 0") << "the host has no type for the id";
-    EXPECT_EQ(failureOf([] { Ublk_Type_Impl::fromCGType(nullptr); }).message, "t != 0");
+    EXPECT_EQ(failureOf([] { Ublk_Type_Impl t(99); }).message, "No type for host data-type id 99.")
+        << "the host has no type for the id";
+    EXPECT_EQ(failureOf([] { Ublk_Type_Impl::fromCGType(nullptr); }).message,
+              "A type handle cannot be made from a null IR type.");
 }
 
 TEST_F(TypeHandle, Enumerations) {
@@ -348,7 +350,7 @@ TEST_F(TypeHandle, Complex) {
     EXPECT_EQ(name(KIV::complex(KIV::complex(matrix(dbl(), {2})))), "complex<double>[2]");
     EXPECT_EQ(name(KIV::complex(matrix(Ublk_Type_Impl(testhost::DT_SINGLE), {3}))), "complex<single>[3]");
     Failure f = failureOf([&] { KIV::complex(structure()); });
-    EXPECT_EQ(f.message, "CG::ScalarType::isa(scalarType)");
+    EXPECT_EQ(f.message, "There is no complex type of S: it has no scalar type.");
 }
 
 TEST_F(TypeHandle, WithBias) {

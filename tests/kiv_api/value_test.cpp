@@ -118,7 +118,8 @@ TEST_F(Values, TypeVarAndTheOwnersOfAValue) {
 
     active.reset();
     EXPECT_EQ(failureOf([&] { Ublk_Value_Impl v(f()->sint32E(1)); }).message, "No code constructor is active.");
-    EXPECT_EQ(failureOf([&] { Ublk_Value_Impl v(&cc, nullptr); }).message, "e != 0");
+    EXPECT_EQ(failureOf([&] { Ublk_Value_Impl v(&cc, nullptr); }).message,
+              "A value cannot be made from a null expression.");
 }
 
 // ---------------------------------------------------------------- constants
@@ -328,8 +329,10 @@ TEST_F(Values, MatrixLiterals) {
          "Value does not exist in enumerated type."},
         {"dynamic matrix", [&] { Ublk_Value_Impl(KIV::vectorOf(dbl(), 2, VARIABLE_DIMS_MODE), p, 2, nullptr); },
          "A matrix literal needs a static matrix type."},
-        {"null array", [&] { Ublk_Value_Impl(dbl(), nullptr, 2, nullptr); }, "constants != 0"},
-        {"null element", [&] { Ublk_Value_Impl(dbl(), withNull, 2, nullptr); }, "constants[i] != 0"},
+        {"null array", [&] { Ublk_Value_Impl(dbl(), nullptr, 2, nullptr); },
+         "The matrix literal has no array of constants (count 2)."},
+        {"null element", [&] { Ublk_Value_Impl(dbl(), withNull, 2, nullptr); },
+         "Constant 2 of the matrix literal is null."},
     };
     for (auto const& r : refused) {
         Failure fl = failureOf(r.make);
@@ -387,7 +390,9 @@ TEST_F(Values, Subscripts) {
     EXPECT_EQ(CG::printExpr(x), "matrixVal(m, i, 2)");
     EXPECT_EQ(x->inData(2)->type(), Ublk_Type_Impl::sizeType().getType()) << "a constant index is an index value";
     EXPECT_EQ(print(m[Ublk_Constant_Impl(0)]), "matrixVal(m, 0)") << "m was used: a clone";
-    EXPECT_EQ(print(m(i, i, i)), "matrixVal(m, i, i, i)");
+    int32_t cubeDims[] = {2, 3, 2};
+    Ublk_Value_Impl cube = local("cube", KIV::matrixOf(dbl(), DimsInfo_tag{12, 3, cubeDims, nullptr}, nullptr));
+    EXPECT_EQ(print(cube(i, i, i)), "matrixVal(cube, i, i, i)");
 
     // a scalar is its own element, the indices unused
     CG::Expr* sx = f()->sint32E(9);
@@ -418,6 +423,63 @@ TEST_F(Values, Subscripts) {
     Ublk_Value_Impl ptr = local("p", KIV::pointerTo(dbl()));
     EXPECT_EQ(failureOf([&] { ptr(Ublk_Constant_Impl(0)); }).message,
               "Accessing a matrix through a pointer to its first element is not supported.");
+}
+
+TEST_F(Values, ConstantIndicesOutsideStaticDimensionsAreRefused) {
+    Ublk_Value_Impl const i = local("i", Ublk_Type_Impl::sizeType());
+    using C = Ublk_Constant_Impl;
+    struct {
+        char const* what;
+        Ublk_Type_Impl matrix;
+        std::function<Ublk_Value_Impl(Ublk_Value_Impl const&)> element;
+        char const* message;  // null: accepted
+    } const cases[] = {
+        {"u(0,4) on 1x4", matrix(dbl(), 1, 4), [](auto const& u) { return u(C(0), C(4)); },
+         "Index 2 (value 4) is outside dimension 2 of size 4."},
+        {"u(-1,0) on 1x4", matrix(dbl(), 1, 4), [](auto const& u) { return u(C(-1), C(0)); },
+         "Index 1 (value -1) is outside dimension 1 of size 1."},
+        {"u(0,3) on 1x4", matrix(dbl(), 1, 4), [](auto const& u) { return u(C(0), C(3)); }, nullptr},
+        {"a constant value as index", matrix(dbl(), 1, 4),
+         [](auto const& u) { return u(C(0), Ublk_Value_Impl(Ublk_Type_Impl::sizeType(), 7, nullptr)); },
+         "Index 2 (value 7) is outside dimension 2 of size 4."},
+        // one index is a linear index into all the elements
+        {"u[7] on 2x4", matrix(dbl(), 2, 4), [](auto const& u) { return u[C(7)]; }, nullptr},
+        {"u[8] on 2x4", matrix(dbl(), 2, 4), [](auto const& u) { return u[C(8)]; },
+         "Index 1 (value 8) is outside the 8 elements of the matrix."},
+        {"u(-1) on 2x4", matrix(dbl(), 2, 4), [](auto const& u) { return u(C(-1)); },
+         "Index 1 (value -1) is outside the 8 elements of the matrix."},
+        {"three indices on 1x4", matrix(dbl(), 1, 4), [](auto const& u) { return u(C(0), C(0), C(0)); },
+         "A matrix of 2 dimensions takes at most 2 indices; 3 were given."},
+        {"three run-time indices on 1x4", matrix(dbl(), 1, 4), [&](auto const& u) { return u(i, i, i); },
+         "A matrix of 2 dimensions takes at most 2 indices; 3 were given."},
+        // run-time indices, variable and symbolic dimensions are left alone
+        {"u(0,9) on 4x<=5", dynamic(), [](auto const& u) { return u(C(0), C(9)); }, nullptr},
+        {"u[99] on 4x<=5", dynamic(), [](auto const& u) { return u[C(99)]; }, nullptr},
+        {"u(4,0) on 4x<=5", dynamic(), [](auto const& u) { return u(C(4), C(0)); },
+         "Index 1 (value 4) is outside dimension 1 of size 4."},
+        {"u(9,2) on Nx3", symbolic(), [](auto const& u) { return u(C(9), C(2)); }, nullptr},
+        {"u[99] on Nx3", symbolic(), [](auto const& u) { return u[C(99)]; }, nullptr},
+        {"u(0,3) on Nx3", symbolic(), [](auto const& u) { return u(C(0), C(3)); },
+         "Index 2 (value 3) is outside dimension 2 of size 3."},
+        {"u(i,i) on 1x4", matrix(dbl(), 1, 4), [&](auto const& u) { return u(i, i); }, nullptr},
+    };
+    for (auto const& c : cases) {
+        Ublk_Value_Impl const u = local("u", c.matrix);
+        if (c.message) {
+            Failure const fl = failureOf([&] { c.element(u); });
+            EXPECT_EQ(fl.message, c.message) << c.what;
+            EXPECT_EQ(fl.file, kSrc) << c.what;
+            EXPECT_EQ(CG::Node::outData(u.getExpr()), nullptr) << c.what << ": the matrix was not used";
+        } else {
+            EXPECT_EQ(c.element(u).getExpr()->op(), CG::OP::MATRIX_VAL) << c.what;
+        }
+    }
+
+    // through the C entries the refusal is the last error
+    Ublk_Value_Impl const u = local("u", matrix(dbl(), 1, 4));
+    Ublk_Constant_Impl const zero(0), four(4);
+    EXPECT_FALSE(ValuePtr(Ublk_Value_op_fnCall_C_C(&u, &zero, &four)));
+    EXPECT_STREQ(Ublk_getLastError(), "Index 2 (value 4) is outside dimension 2 of size 4.");
 }
 
 TEST_F(Values, RealAndImaginaryParts) {
@@ -542,8 +604,11 @@ TEST_F(Values, CEntriesDeriveValues) {
     Ublk_Value_Impl const mv = local("m", matrix(dbl(), 2, 3));
     Ublk_Value_Impl const iv = local("i", Ublk_Type_Impl::sizeType());
     Ublk_Value_Impl const zv = local("z", KIV::complex(dbl()));
+    int32_t cubeDims[] = {2, 3, 2};
+    Ublk_Value_Impl const cv = local("cube", KIV::matrixOf(dbl(), DimsInfo_tag{12, 3, cubeDims, nullptr}, nullptr));
     Ublk_Constant_Impl const one(1);
     Ublk_Value const* m = &mv;
+    Ublk_Value const* cube = &cv;
     Ublk_Value const* i = &iv;
     Ublk_Constant const* c = &one;
     Ublk_Value const* idx[] = {i, i};
@@ -562,14 +627,14 @@ TEST_F(Values, CEntriesDeriveValues) {
         {Ublk_Value_op_fnCall_V_C(m, i, c), "matrixVal(m, i, 1)"},
         {Ublk_Value_op_fnCall_C_V(m, c, i), "matrixVal(m, 1, i)"},
         {Ublk_Value_op_fnCall_C_C(m, c, c), "matrixVal(m, 1, 1)"},
-        {Ublk_Value_op_fnCall_V_V_V(m, i, i, i), "matrixVal(m, i, i, i)"},
-        {Ublk_Value_op_fnCall_V_V_C(m, i, i, c), "matrixVal(m, i, i, 1)"},
-        {Ublk_Value_op_fnCall_V_C_V(m, i, c, i), "matrixVal(m, i, 1, i)"},
-        {Ublk_Value_op_fnCall_V_C_C(m, i, c, c), "matrixVal(m, i, 1, 1)"},
-        {Ublk_Value_op_fnCall_C_V_V(m, c, i, i), "matrixVal(m, 1, i, i)"},
-        {Ublk_Value_op_fnCall_C_V_C(m, c, i, c), "matrixVal(m, 1, i, 1)"},
-        {Ublk_Value_op_fnCall_C_C_V(m, c, c, i), "matrixVal(m, 1, 1, i)"},
-        {Ublk_Value_op_fnCall_C_C_C(m, c, c, c), "matrixVal(m, 1, 1, 1)"},
+        {Ublk_Value_op_fnCall_V_V_V(cube, i, i, i), "matrixVal(cube, i, i, i)"},
+        {Ublk_Value_op_fnCall_V_V_C(cube, i, i, c), "matrixVal(cube, i, i, 1)"},
+        {Ublk_Value_op_fnCall_V_C_V(cube, i, c, i), "matrixVal(cube, i, 1, i)"},
+        {Ublk_Value_op_fnCall_V_C_C(cube, i, c, c), "matrixVal(cube, i, 1, 1)"},
+        {Ublk_Value_op_fnCall_C_V_V(cube, c, i, i), "matrixVal(cube, 1, i, i)"},
+        {Ublk_Value_op_fnCall_C_V_C(cube, c, i, c), "matrixVal(cube, 1, i, 1)"},
+        {Ublk_Value_op_fnCall_C_C_V(cube, c, c, i), "matrixVal(cube, 1, 1, i)"},
+        {Ublk_Value_op_fnCall_C_C_C(cube, c, c, c), "matrixVal(cube, 1, 1, 1)"},
         {Ublk_Value_real(&zv), "real(z)"},
         {Ublk_Value_imag(&zv), "imag(z)"},
         {Ublk_Value_dynamicSize(m), "{2, 3}"},
@@ -610,7 +675,7 @@ TEST_F(Values, CEntriesReleasePrintAndDestroy) {
     EXPECT_EQ(Ublk_prettyPrint_V(&v, "x ="), 1);
     EXPECT_EQ(Ublk_prettyPrint_V(nullptr, "x ="), 0);
     cg_pp_set_stream(nullptr);
-    EXPECT_EQ(out.str(), "x = 2.5\n");
+    EXPECT_EQ(out.str(), "x = 2.5:double\n");
     EXPECT_STREQ(Ublk_getLastError(), "Ublk_prettyPrint_V: the argument 'self' is a null handle.");
 }
 
@@ -636,7 +701,7 @@ TEST_F(Values, CEntriesReportFailures) {
         {[&] { return !ValuePtr(Ublk_Value_op_fnCall_C(&ptr, &k)); },
          "Accessing a matrix through a pointer to its first element is not supported."},
         {[&] { return !ValuePtr(Ublk_Type_dimensionSymbolcSize(&m23, 2)); }, "idx < matrixType->numDimensions()"},
-        {[&] { return !ValuePtr(Ublk_Value_fromCGExpr(nullptr)); }, "e != 0"},
+        {[&] { return !ValuePtr(Ublk_Value_fromCGExpr(nullptr)); }, "A value cannot be made from a null expression."},
         {[&] { return !ValuePtr(Ublk_Value_ctor_T_i_c(nullptr, 1, nullptr)); },
          "Ublk_Value_ctor_T_i_c: the argument 'type' is a null handle."},
         {[&] { return !ValuePtr(Ublk_Value_ctor_T_C_d_c(&m23, nullptr, nullptr)); },

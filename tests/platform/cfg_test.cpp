@@ -476,4 +476,63 @@ TEST_F(CfgTest, CompactionOfAMarkedCompoundStatementDropsItsBodies) {
     EXPECT_EQ(top(), (Labels{"a", "b", "a", "b", "a", "b"}));
 }
 
+// ---------------------------------------------------------------- the node list
+
+TEST_F(CfgTest, TheNodeListOfAChangedGraphIsRebuiltWhenAskedFor) {
+    CG::NodeFactory& nf = facade->nodeFactory();
+    CG::Type* int32 = facade->sint32T();
+    Expr* a = x();
+    Expr* neg = nf.unaryExpr(CG::OP::NEGATE, a, int32);
+    SeseStmt* s = facade->exprS(neg);
+    cfg->insertStmt(cfg->endEdge(), s);
+    EXPECT_EQ(std::vector<Node*>(cfg->nodes().begin(), cfg->nodes().end()), (std::vector<Node*>{a, neg, s}));
+    EXPECT_FALSE(cfg->isDirty());
+
+    // a port set, then a node marked for deletion
+    Expr* b = x();
+    Node::setInData(neg, 0, b);
+    EXPECT_TRUE(cfg->isDirty());
+    EXPECT_EQ(std::vector<Node*>(cfg->nodes().begin(), cfg->nodes().end()), (std::vector<Node*>{b, neg, s}));
+    Expr* c = x();
+    neg->swap(c);
+    neg->markForDeletion();
+    EXPECT_EQ(std::vector<Node*>(cfg->nodes().begin(), cfg->nodes().end()), (std::vector<Node*>{c, s}));
+    // a statement appended to a block already in the graph
+    auto* r = CG::BasicBlockRegion::cast(block({"p"}));
+    cfg->insertRegion(cfg->endEdge(), r);
+    EXPECT_EQ(cfg->nodes().size(), 3u);
+    r->append(facade->pool(), stmt("q"));
+    EXPECT_EQ(cfg->nodes().size(), 4u);
+}
+
+// Walks keep their own work lists: an expression far deeper than the
+// stack is compacted and cloned.
+TEST_F(CfgTest, AMillionDeepExpressionIsCompactedAndCloned) {
+    constexpr unsigned kDepth = 1000000;
+    CG::NodeFactory& nf = facade->nodeFactory();
+    CG::Type* int32 = facade->sint32T();
+    Expr* leaf = x();
+    Expr* e = leaf;
+    for (unsigned i = 0; i < kDepth; ++i) e = nf.unaryExpr(CG::OP::NEGATE, e, int32);
+    SeseStmt* s = facade->exprS(e);
+    cfg->insertStmt(cfg->endEdge(), s);
+
+    PoolVector<Node*> const& list = cfg->nodes();
+    ASSERT_EQ(list.size(), kDepth + 2);
+    EXPECT_EQ(list[0], leaf);
+    EXPECT_EQ(list[kDepth], e);
+    EXPECT_EQ(list[kDepth + 1], s);
+
+    Expr* copy = nf.cloneExpr(e);
+    EXPECT_EQ(Node::outData(copy), nullptr);
+    EXPECT_EQ(Node::outData(e), s) << "the original keeps its place";
+    unsigned depth = 0;
+    Expr* n = copy;
+    for (; n->op() == CG::OP::NEGATE && depth <= kDepth; n = n->inData(0)) ++depth;
+    EXPECT_EQ(depth, kDepth);
+    ASSERT_TRUE(CG::VarExpr::isa(n));
+    EXPECT_NE(n, leaf);
+    EXPECT_EQ(CG::VarExpr::cast(n)->var(), vx);
+}
+
 }  // namespace

@@ -127,7 +127,7 @@ TEST_F(ConstsTest, PrettyPrintingGoesToTheChosenStreamOnly) {
     cg_pp_set_stream(&out);
     cg_pp_expr_ez(e, "value:");
     cg_pp_set_stream(nullptr);
-    EXPECT_EQ(out.str(), "value: 5\n");
+    EXPECT_EQ(out.str(), "value: 5:int32\n");
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ protected:
     Expr* v(CG::Var* var) { return f->varE(var); }
     Expr* k(int32_t i) { return f->sint32E(i); }
     Expr* d(double x) { return f->constE(constant(CG::CG_DOUBLE, bitsOf(x))); }
-    Expr* bin(OP op, Expr* a, Expr* b) { return f->nodeFactory().binaryExpr(op, a, b, nullptr); }
+    Expr* bin(OP op, Expr* a, Expr* b, CG::Type* t = nullptr) { return f->nodeFactory().binaryExpr(op, a, b, t); }
     SeseStmt* assign(CG::Var* var, Expr* e) { return f->exprS(bin(OP::ASSIGN, v(var), e)); }
     Region* block(SeseStmt* s) { return f->basicBlockR(s); }
     void add(SeseStmt* s) { f->cfg()->insertStmt(f->cfg()->endEdge(), s); }
@@ -240,6 +240,150 @@ TEST_F(Printer, Constants) {
     // a named constant prints as its name
     EXPECT_EQ(CG::printConst(constant(CG::CG_INT32, 4, "LIMIT")), "LIMIT");
     EXPECT_EQ(CG::printConst(nullptr), "<null>");
+}
+
+// The typed mode: every expression with its compact type after it, every
+// operator with the math modes it carries.
+TEST_F(Printer, TypedExpressions) {
+    CG::NodeFactory& nf = f->nodeFactory();
+    CG::TypeFactory tf(ctx);
+    CG::SymbolicSizeFactory sf(ctx);
+    CG::Type* dbl = tf.doubleType();
+    CG::Type* int32 = cg_ctx_type(ctx, CG::CG_INT32);
+    CG::Type* int16 = cg_ctx_type(ctx, CG::CG_INT16);
+    fxpDataTypeProp const q30 = {FXP_DT_FIXED, 1, 32, -30, 1.0, 0.0};
+    CG::Type* sfix32 = cg_type_fixed_point_create_from_dtprop(ctx, nullptr, nullptr, &q30);
+    CG::Size64 const oneByFour[] = {CG::Size64(1), CG::Size64(4)};
+    CG::Size64 const bounded[] = {CG::Size64(10), CG::Size64(3)};
+    CG::Size64 const unbounded[] = {CG::Size64::unknown(), CG::Size64(3)};
+    CG::Size64 const twoByThree[] = {CG::Size64(2), CG::Size64(3)};
+    bool const firstDynamic[] = {true, false};
+    bool const noneDynamic[] = {false, false};
+    CG::SymbolicSize* nByThree[] = {sf.idSize("N"), sf.size64(3)};
+    auto var = [&](char const* name, CG::Type* t) { return v(f->localV(name, t)); };
+    auto withModes = [](Expr* e, CG::OverflowMode o, int32_t rounding, bool breakOnOverflow = false,
+                        bool breakOnPrecisionLoss = false) {
+        CG::MathModes m;
+        m.overflow = o;
+        m.rounding = rounding;
+        m.breakOnOverflow = breakOnOverflow;
+        m.breakOnPrecisionLoss = breakOnPrecisionLoss;
+        e->setMathModes(m);
+        return e;
+    };
+    CG::Var* m = f->localV("m", tf.colMajorMatrixType(int16, oneByFour, 2, nullptr));
+    CG::Var* accVar = f->localV("acc", sfix32);
+    auto acc = [&] { return v(accVar); };
+    Expr* indices[] = {k(0), k(3)};
+    f->setMathModes(CG::MathModes{CG::OverflowMode::Saturate, FXP_ROUND_NEAR, false, false});
+    Expr* cast = f->castE(var("wide", sfix32), int16);
+    Expr* saturating = withModes(bin(OP::MUL, acc(), k(3), sfix32), CG::OverflowMode::Saturate, FXP_ROUND_FLOOR);
+
+    struct Case {
+        Expr* e;
+        char const* text;
+    };
+    Case const cases[] = {
+        // scalars, and operators without modes
+        {v(vn), "n:int32"},
+        {k(3), "3:int32"},
+        {bin(OP::MUL, v(vn), bin(OP::ADD, v(vn), k(1), int32), int32), "(n:int32 * (n:int32 + 1:int32):int32):int32"},
+        {nf.unaryExpr(OP::NEGATE, v(vu), dbl), "(-u:double):double"},
+        {nf.ternaryExpr(OP::CONDITIONAL, v(vn), d(1.0), d(2.0), dbl), "(n:int32 ? 1.0:double : 2.0:double):double"},
+        // an operator the type checker has not seen yet
+        {bin(OP::ADD, v(vn), k(1)), "(n:int32 + 1:int32):<no type>"},
+        // matrices: static, dynamic with and without a bound, symbolic
+        {v(m), "m:int16[1x4]"},
+        {nf.matrixValExpr(v(m), indices, 2, int16), "matrixVal(m:int16[1x4], 0:int32, 3:int32):int16"},
+        {var("b", tf.dynamicMatrixType(dbl, bounded, firstDynamic, 2, true, nullptr)), "b:double[<=10x3]"},
+        {var("o", tf.dynamicMatrixType(dbl, unbounded, firstDynamic, 2, true, nullptr)), "o:double[?x3]"},
+        {var("s", tf.customStaticMatrixType(dbl, nByThree, 2, true, nullptr, false, false)), "s:double[Nx3]"},
+        {var("sd", tf.customDynamicMatrixType(dbl, nByThree, firstDynamic, 2, true, nullptr, false, false)),
+         "sd:double[<=Nx3]"},
+        {var("r", tf.matrixType(dbl, twoByThree, 2, false, nullptr)), "r:double[2x3 row-major]"},
+        {var("fd", tf.dynamicMatrixType(dbl, twoByThree, noneDynamic, 2, true, nullptr)), "fd:double[2x3 dynamic]"},
+        // math modes, overflow first; the mode without saturation is wrap
+        {saturating, "(acc:sfix32_En30 *{sat,floor} 3:int32):sfix32_En30"},
+        {withModes(bin(OP::ADD, acc(), acc(), sfix32), CG::OverflowMode::Wrap, FXP_ROUND_ZERO),
+         "(acc:sfix32_En30 +{wrap,zero} acc:sfix32_En30):sfix32_En30"},
+        {withModes(nf.unaryExpr(OP::NEGATE, acc(), sfix32), CG::OverflowMode::None, FXP_ROUND_CONVERGENT),
+         "(-{wrap,conv}acc:sfix32_En30):sfix32_En30"},
+        {withModes(bin(OP::MINUS, acc(), acc(), sfix32), CG::OverflowMode::Saturate, 9, true, true),
+         "(acc:sfix32_En30 -{sat,rounding9,break-on-overflow,break-on-precision-loss} acc:sfix32_En30):sfix32_En30"},
+        // a cast: the facade's modes, its target type once, after it
+        {cast, "cast{sat,near}(wide:sfix32_En30):int16"},
+    };
+    for (Case const& c : cases) EXPECT_EQ(CG::printExpr(c.e, CG::PrintMode::Typed), c.text);
+    // the plain mode is untouched by types and modes
+    EXPECT_EQ(CG::printExpr(cast), "cast<int16>(wide)");
+    EXPECT_EQ(CG::printExpr(saturating), "acc * 3");
+    EXPECT_EQ(CG::printType(tf.dynamicMatrixType(dbl, unbounded, firstDynamic, 2, true, nullptr)), "double[<=?x3]");
+    EXPECT_EQ(CG::printType(tf.dynamicMatrixType(dbl, unbounded, firstDynamic, 2, true, nullptr), CG::PrintMode::Typed),
+              "double[?x3]");
+    EXPECT_EQ(CG::printExpr(nullptr, CG::PrintMode::Typed), "<null>");
+}
+
+// Statements in the typed mode: an assignment statement has no type of its
+// own, a place shows the type it holds, a field of a variable reads as one
+// designation; the signature and declarations use the compact types.
+TEST_F(Printer, TypedFunction) {
+    CG::TypeFactory tf(ctx);
+    CG::StructTypeBuilder b = tf.structTypeBuilder();
+    b.addField("last", tf.doubleType());
+    b.addField("count", cg_ctx_type(ctx, CG::CG_INT32));
+    CG::StructType* state = b.create("State");
+    CG::Size64 const unbounded = CG::Size64::unknown();
+    bool const dynamic = true;
+    CG::Fcn* g = CG::cg_fcn_create_start2(module, "g");
+    CG::Var* vx =
+        CG::cg_fcn_create_add_input(g, "x", tf.dynamicMatrixType(tf.doubleType(), &unbounded, &dynamic, 1, true, nullptr));
+    CG::Var* vs = CG::cg_fcn_create_add_output(g, "s", state);
+    CG::cg_fcn_create_end(g);
+    CG::SimpleConstructionFacade h(g, nullptr, nullptr);
+    CG::Var* vi = h.localV("i", cg_ctx_type(ctx, CG::CG_INT32));
+    CG::String* last = ctx->internString("last");
+    CG::Type* toLast = ctx->pointerType(tf.doubleType(), nullptr, nullptr);
+    auto field = [&] { return h.nodeFactory().structMemberReferenceExpr(h.varE(vs), last, toLast); };
+    Expr* index[] = {h.varE(vi)};
+    auto add = [&](Expr* e) { g->cfg()->insertStmt(g->cfg()->endEdge(), h.exprS(e)); };
+    // s.last = x(i); i = s.last
+    add(h.assignE(field(), h.nodeFactory().matrixValExpr(h.varE(vx), index, 1, tf.doubleType())));
+    add(h.assignE(h.varE(vi), h.castE(h.derefE(field()), cg_ctx_type(ctx, CG::CG_INT32))));
+    // i = (i ? s : s).count: a structure that is no designation has its own type
+    CG::NodeFactory& nf = h.nodeFactory();
+    Expr* either = nf.ternaryExpr(OP::CONDITIONAL, h.varE(vi), h.derefE(h.varE(vs)), h.derefE(h.varE(vs)), state);
+    CG::String* count = ctx->internString("count");
+    add(h.assignE(h.varE(vi), nf.structMemberValueExpr(either, count, cg_ctx_type(ctx, CG::CG_INT32))));
+    Expr* label = h.sint32E(2);
+    Region* body = h.basicBlockR(h.commentS("two"));
+    g->cfg()->insertRegion(g->cfg()->endEdge(), h.switchR(h.varE(vi), &label, &body, 1, nullptr));
+
+    EXPECT_EQ(CG::printFcn(g, true, CG::PrintMode::Typed),
+              "function g(double[?] x) -> (State s)\n"
+              "{\n"
+              "  int32 i;\n"
+              "  s.last:double = matrixVal(x:double[?], i:int32):double;\n"
+              "  i:int32 = cast{wrap,simplest}(s.last:double):int32;\n"
+              "  i:int32 = ((i:int32 ? s:State : s:State):State).count:int32;\n"
+              "  switch (i:int32) {\n"
+              "  case 2:int32:\n"
+              "    // two\n"
+              "    break;\n"
+              "  }\n"
+              "}\n");
+    EXPECT_EQ(CG::printFcn(g, true),
+              "function g(double[<=?] x) -> (State s)\n"
+              "{\n"
+              "  int32 i;\n"
+              "  s.last = matrixVal(x, i);\n"
+              "  i = cast<int32>(s.last);\n"
+              "  i = (i ? s : s).count;\n"
+              "  switch (i) {\n"
+              "  case 2:\n"
+              "    // two\n"
+              "    break;\n"
+              "  }\n"
+              "}\n");
 }
 
 TEST_F(Printer, Types) {

@@ -129,6 +129,63 @@ TEST_F(TypeModel, SameParametersGiveTheSameObjectAndNamesAndScopesDistinguish) {
     }
 }
 
+// An unnamed layer is one object however it is asked for, and belongs to
+// the scope of its part; named types and structures keep theirs.
+TEST_F(TypeModel, UnnamedLayersAreUniquedByStructureAndBelongToTheirParts) {
+    CG::Fcn* f = CG::cg_fcn_create_start2(scopeA, "f");
+    CG::cg_fcn_create_end(f);
+    CG::FixptConstructionFacade facade(f, nullptr, nullptr);
+    CG::TypeFactory moduleTypes(scopeA);
+    Size64 const d34[] = {Size64(3), Size64(4)};
+    SymbolicSize* s34[] = {size(3), size(4)};
+    Type* m = moduleTypes.matrixType(dbl, d34, 2, true, nullptr);
+    EXPECT_EQ(types.matrixType(dbl, d34, 2, true, nullptr), m);
+    EXPECT_EQ(facade.staticMatrixT(dbl, d34, 2), m);
+    EXPECT_EQ(ctx->matrixType(dbl, s34, nullptr, 2, true, false, nullptr, scopeB), m);
+    EXPECT_EQ(m->scope(), ctx->defaultScope()) << "a matrix of double belongs to no scope";
+
+    Type* inA = structure("S", {{"a", dbl}}, scopeA);
+    fxpDataTypeProp const fx = fixpt(true, 16, -3);
+    struct Case {
+        char const* what;
+        std::function<Type*(Scope*)> make;
+        Type* part;  // whose scope the layer belongs to; null: the default scope
+    };
+    Case const cases[] = {
+        {"matrix of double", [&](Scope* sc) { return CG::TypeFactory(ctx, sc).matrixType(dbl, d34, 2, true, nullptr); },
+         nullptr},
+        {"matrix of a structure", [&](Scope* sc) { return ctx->matrixType(inA, s34, nullptr, 2, true, false, nullptr, sc); },
+         inA},
+        {"dynamic matrix",
+         [&](Scope* sc) {
+             bool const dyn[] = {true, false};
+             return CG::TypeFactory(ctx, sc).dynamicMatrixType(inA, d34, dyn, 2, true, nullptr);
+         },
+         inA},
+        {"pointer", [&](Scope* sc) { return cg_type_pointer_create(ctx, nullptr, sc, inA); }, inA},
+        {"pointer to a matrix", [&](Scope* sc) { return cg_type_pointer_create(ctx, nullptr, sc, m); }, nullptr},
+        {"complex", [&](Scope* sc) { return cg_type_complex_create(ctx, nullptr, sc, dbl); }, nullptr},
+        {"fixed point", [&](Scope* sc) { return cg_type_fixed_point_create_from_dtprop(ctx, nullptr, sc, &fx); }, nullptr},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        Type* t = c.make(nullptr);
+        EXPECT_EQ(c.make(scopeA), t);
+        EXPECT_EQ(c.make(scopeB), t);
+        EXPECT_EQ(t->scope(), c.part ? c.part->scope() : ctx->defaultScope());
+    }
+    EXPECT_EQ(facade.pointerT(m), cg_type_pointer_create(ctx, nullptr, scopeA, m));
+    EXPECT_EQ(facade.fxpDtProp2T(&fx), cg_type_fixed_point_create_from_dtprop(ctx, nullptr, scopeB, &fx));
+    // the lowered complex form is a layer over its part too
+    EXPECT_EQ(cg_type_complex_low_create(inA, true)->scope(), scopeA);
+    EXPECT_EQ(cg_type_complex_low_create(dbl, true)->scope(), ctx->defaultScope());
+
+    // a structure and a renamed type are declarations: their scope is part of what they are
+    EXPECT_NE(structure(nullptr, {{"a", dbl}}, scopeA), structure(nullptr, {{"a", dbl}}, scopeB));
+    EXPECT_EQ(structure(nullptr, {{"a", dbl}}, scopeA)->scope(), scopeA);
+    EXPECT_NE(ctx->renamedType(dbl, nullptr, scopeA), ctx->renamedType(dbl, nullptr, scopeB));
+}
+
 TEST_F(TypeModel, LayersAndParametersDistinguishTypes) {
     EXPECT_NE(ctx->complexType(dbl, nullptr, nullptr), ctx->complexType(sgl, nullptr, nullptr));
     EXPECT_NE(matrix(dbl, {2, 3}), matrix(dbl, {3, 2}));
@@ -151,6 +208,12 @@ TEST_F(TypeModel, LayersAndParametersDistinguishTypes) {
     fxpDataTypeProp q = fixpt(true, 16, -3, 1.0, -0.0);
     EXPECT_EQ(cg_type_fixed_point_create_from_dtprop(ctx, nullptr, nullptr, &p),
               cg_type_fixed_point_create_from_dtprop(ctx, nullptr, nullptr, &q));
+    // a scaled double is not the fixed-point word of the same scaling
+    fxpDataTypeProp scaled = p;
+    scaled.dataTypeMode = FXP_DT_SCALED_DOUBLE;
+    Type* sd = cg_type_fixed_point_create_from_dtprop(ctx, nullptr, nullptr, &scaled);
+    EXPECT_NE(sd, cg_type_fixed_point_create_from_dtprop(ctx, nullptr, nullptr, &p));
+    EXPECT_EQ(CG::FixptType::cast(sd)->prop().dataTypeMode, FXP_DT_SCALED_DOUBLE);
 }
 
 TEST_F(TypeModel, MissingPartsAreRefused) {
@@ -307,14 +370,16 @@ TEST_F(TypeModel, CopyIntoAnotherScopeKeepsTheTypeAndItsName) {
     fxpDataTypeProp fx = fixpt(false, 12, -4, 1.0, 2.0);
     Type* sized = enumeration("Color", {{"RED", 1}, {"BLUE", 2}}, i8, scopeA);
     CG::EnumTypeTools::markCEnum(sized);
+    bool const lastDynamic[] = {false, true};
     Type* originals[] = {
         cg_type_fixed_point_create_from_dtprop(ctx, s("F"), scopeA, &fx),
         ctx->complexType(dbl, s("Cplx"), scopeA),
-        ctx->pointerType(i8, nullptr, scopeA),
+        ctx->pointerType(i8, s("P"), scopeA),
         ctx->renamedType(dbl, s("MyDouble"), scopeA),
         ctx->matrixType(dbl, std::vector<SymbolicSize*>{size(2), sizes.idSize("N")}.data(), nullptr, 2, false, false,
                         s("M"), scopeA),
-        dynamicMatrix(dbl, {4, 5}, {false, true}),
+        ctx->matrixType(dbl, std::vector<SymbolicSize*>{size(4), size(5)}.data(), lastDynamic, 2, true, true, s("D"),
+                        scopeA),
         structure("S", {{"a", dbl}, {"b", i8}}, scopeA, "S_tag"),
         sized,
         cg_type_custom_bv_create(ctx, "Custom", scopeA, 7),
@@ -341,9 +406,13 @@ TEST_F(TypeModel, CopyIntoAnotherScopeKeepsTheTypeAndItsName) {
     EXPECT_EQ(cg_type_struct_tag(originals[6]->copy(nullptr, scopeB, nullptr, nullptr, nullptr)),
               cg_type_struct_tag(originals[6]));
     EXPECT_EQ(CG::UnknownType::cast(originals[8]->copy(nullptr, scopeB, nullptr, nullptr, nullptr))->customId(), 7);
-    // the builtin leaves exist once per context
+    // the builtin leaves exist once per context, and an unnamed layer is
+    // where its parts are whatever scope is asked for
     EXPECT_EQ(dbl->copy(nullptr, scopeB, nullptr, nullptr, nullptr), dbl);
     EXPECT_EQ(i8->copy(ctx, nullptr, nullptr, nullptr, nullptr), i8);
+    Type* layer = ctx->pointerType(structure("S", {{"a", dbl}}, scopeA), nullptr, nullptr);
+    EXPECT_EQ(layer->copy(nullptr, scopeB, nullptr, nullptr, nullptr), layer);
+    EXPECT_EQ(layer->copy(nullptr, scopeB, s("Named"), nullptr, nullptr)->scope(), scopeB);
 }
 
 TEST_F(TypeModel, CopyRefusesAnotherContext) {

@@ -94,12 +94,16 @@ TEST(PlainDims, BadQueriesFailTheirChecks) {
         {"scalar index 1", [&] { scalar.getDimension(1); }, "elIdx < 1"},
         {"flat index 1", [&] { flat.getDimension(1); }, "elIdx < 1"},
         {"flat index 5", [&] { flat.getDimension(5); }, "elIdx < 1"},
-        {"null record count", [&] { noRecord.getNumDimensions(); }, "fDims != nullptr"},
-        {"null record width", [&] { noRecord.getWidth(); }, "fDims != nullptr"},
-        {"null record size", [&] { noRecord.getDimension(0); }, "fDims != nullptr && fDims->dims != nullptr"},
-        {"null sizes", [] { KIVCG::KIVCGMatrixDims(2, nullptr, false); }, "sizes != nullptr"},
-        {"null sizes read", [] { KIVCG::KIVCGMatrixDims(0, nullptr, false).getDimension(0); }, "fSizes != nullptr"},
-        {"width beyond int", [&] { KIVCG::KIVCGMatrixDims(2, big, false); }, "!widthOverflows"},
+        {"null record count", [&] { noRecord.getNumDimensions(); }, "The dimension record is null."},
+        {"null record width", [&] { noRecord.getWidth(); }, "The dimension record is null."},
+        {"null record size", [&] { noRecord.getDimension(0); },
+         "The dimension record or its array of sizes is null."},
+        {"null sizes", [] { KIVCG::KIVCGMatrixDims(2, nullptr, false); },
+         "The matrix dimensions have no array of sizes (count 2)."},
+        {"null sizes read", [] { KIVCG::KIVCGMatrixDims(0, nullptr, false).getDimension(0); },
+         "Dimension 1 was read from matrix dimensions without sizes."},
+        {"width beyond int", [&] { KIVCG::KIVCGMatrixDims(2, big, false); },
+         "The element count of the 2 matrix dimensions does not fit in an int."},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,7 +115,7 @@ TEST(PlainDims, BadQueriesFailTheirChecks) {
     // the record's own sizes pointer may be null too
     DimsInfo_tag empty{0, 0, nullptr, nullptr};
     EXPECT_STREQ(failureOf([&] { KIVCG::KIVCGDimsInfoImpl(&empty, false).getDimension(0); }).what(),
-                 "fDims != nullptr && fDims->dims != nullptr");
+                 "The dimension record or its array of sizes is null.");
 }
 
 // ---------------------------------------------------------------- symbolic
@@ -267,7 +271,8 @@ TEST_F(SymbolicDims, NegativeIntegersFailTheKnownSizeCheck) {
 }
 
 TEST_F(SymbolicDims, RefusesANullContextAndSurfacesTableErrors) {
-    EXPECT_STREQ(failureOf([&] { KIVCG::SymbolicDim2SymbolicSize(nullptr, table)(0); }).what(), "fCtx != nullptr");
+    EXPECT_STREQ(failureOf([&] { KIVCG::SymbolicDim2SymbolicSize(nullptr, table)(0); }).what(),
+                 "Symbolic dimensions cannot be converted without an IR context.");
 
     int const unranged = x().addSymbol("K");  // not given a range through the dimensions table
     KIVCG::KIVCGSymbolicDims const dims(table, 7, false);

@@ -285,7 +285,9 @@ TEST_F(TypeBuilderTest, PredefinedIds) {
     ASSERT_NE(ptr, nullptr);
     EXPECT_EQ(ptr->base(), cg_ctx_type(ctx, 1));
     EXPECT_EQ(ptr->declaredName(), nullptr);
-    EXPECT_EQ(ptr->scope(), scope);
+    // an unnamed pointer belongs where its target does, not to the table's scope
+    EXPECT_EQ(ptr->scope(), ctx->defaultScope());
+    EXPECT_EQ(ptr, cg_type_pointer_create(ctx, nullptr, nullptr, cg_ctx_type(ctx, 1)));
 
     CG::MatrixType* pair = CG::MatrixType::cast(t.getCGTypeFromBVType(kTimerPair, false));
     ASSERT_NE(pair, nullptr);
@@ -726,9 +728,10 @@ TEST_F(TypeBuilderTest, DimensionsOfAType) {
         int getDimension(int) const override { return 1; }
         bool hasSymbolicDimension() const override { return true; }
     } noTable;
-    EXPECT_EQ(failureOf([&] { t.getCGTypeFromTypeAndDimsInfo(nullptr, seven, false); }), "0 != aBaseType");
+    EXPECT_EQ(failureOf([&] { t.getCGTypeFromTypeAndDimsInfo(nullptr, seven, false); }),
+              "getCGTypeFromTypeAndDimsInfo was given a null base type.");
     EXPECT_EQ(failureOf([&] { t.getCGTypeFromTypeAndDimsInfo(cg_ctx_type(ctx, 3), noTable, false); }),
-              "0 != getSymbolicDimsTable()");
+              "The dimensions are symbolic but have no table of symbolic dimensions.");
 }
 
 TEST_F(TypeBuilderTest, SymbolicDimensions) {

@@ -127,9 +127,11 @@ TEST_F(TypeHelpers, NullTypesAreRefused) {
         EXPECT_EQ(e.message, "t != 0");
         EXPECT_EQ(e.file, "utils\\cg_type_helper");
     }
-    EXPECT_EQ(failureOf([] { CG::cg_type_size_in_bits(nullptr); }).message, "t != 0");
-    EXPECT_EQ(failureOf([] { KIVCG::replaceBaseType(nullptr, 0); }).message, "t != 0");
-    EXPECT_EQ(failureOf([] { KIVCG::removeRenamedTypes(nullptr, true); }).message, "scope != 0");
+    EXPECT_EQ(failureOf([] { CG::cg_type_size_in_bits(nullptr); }).message,
+              "cg_type_size_in_bits was given a null type.");
+    EXPECT_EQ(failureOf([] { KIVCG::replaceBaseType(nullptr, 0); }).message, "replaceBaseType was given a null type.");
+    EXPECT_EQ(failureOf([] { KIVCG::removeRenamedTypes(nullptr, true); }).message,
+              "removeRenamedTypes was given a null scope.");
 }
 
 // ---------------------------------------------------------------- rebuilding

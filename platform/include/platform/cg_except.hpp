@@ -39,3 +39,5 @@ private:
 
 // Reports a failed internal check; never returns.
 [[noreturn]] CG_API void client_assertion_failed(char const* file, int line, char const* message);
+// The same, for the index checks of growable arrays.
+[[noreturn]] CG_API void client_assertion_failed_internal(char const* file, int line, char const* message);

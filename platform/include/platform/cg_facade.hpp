@@ -109,6 +109,8 @@ public:
     // given compact bits; a non-null name declares it in the factory's scope.
     QuasiNumericConst* quasiNumericBits(Type* t, uint64_t bits, String* name = nullptr);
     QuasiNumericConst* int32Const(int32_t v);
+    // A literal of the target's int type (TypeFactory::targetIntType).
+    QuasiNumericConst* targetIntConst(int64_t v);
 
     // Functions declared in the factory's scope without a body: an extern
     // one is defined outside the generated code, a prototype is only
@@ -172,6 +174,9 @@ public:
     // scalar to a run-time size (1081), run-time dimensions (1086) and
     // element count
     Expr* matrixValExpr(Expr* m, Expr* const* indices, unsigned n, Type* t);
+    // m read at one index: a scalar index gives one element, a range
+    // vector index the elements it ranges over.
+    Expr* matrixValExpr(Expr* m, Expr* index, Type* t) { return matrixValExpr(m, &index, 1, t); }
     Expr* matrixRefExpr(Expr* m, Expr* const* indices, unsigned n, Type* t);
     Expr* matrixExpandExpr(Expr* scalar, Expr* size, Type* t);
     Expr* matrixDimsValExpr(Expr* m, Type* t);
@@ -186,6 +191,11 @@ public:
     MemberRefExpr* structMemberReferenceExpr(Expr* s, String* fieldName, Type* t);
     // A column of index values (vertical concatenation, 1077).
     Expr* matrixVcatExpr(Expr* const* in, unsigned n, Type* t);
+    // The range vector start, start + step, ... up to end (1080); its
+    // inputs are start, step and end in that order.
+    Expr* vectorExpr(Expr* start, Expr* end, Expr* step, Type* t) {
+        return ternaryExpr(OP::RANGE_VECTOR, start, step, end, t);
+    }
     // The expression of a symbolic size, of the index type: plain sizes as
     // constants, named sizes as size nodes (1106), compound sizes as sums,
     // differences, products and quotients of those.
@@ -345,7 +355,11 @@ CG_API Expr* dimsValExprOfStaticSymMatrixType(StaticMatrixType* t, NodeFactory& 
 
 }  // namespace CG
 
-// Pretty-prints an expression, after text, to the stream set with
-// cg_pp_set_stream; with none set, nothing is written.
+// Pretty-prints an expression in the typed form of printExpr (every
+// expression with its type and math modes), one line a call, after text
+// and a blank when text is not empty, to the stream set with
+// cg_pp_set_stream; with none set (null, the default), nothing is written.
+// The host chooses the stream: a block's Ublk_prettyPrint_V goes there.
+// There is one stream for the process; it must outlive its use.
 CG_API void cg_pp_expr_ez(CG::Expr const* e, char const* text);
 CG_API void cg_pp_set_stream(std::ostream* out);

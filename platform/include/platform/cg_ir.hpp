@@ -23,6 +23,7 @@
 
 #include "platform/cg_ops.hpp"
 #include "platform/cg_types.hpp"
+#include "platform/cg_unique.hpp"
 
 namespace CG {
 
@@ -226,7 +227,10 @@ public:
     static Node* outData(Node const* e) { return e->fOut; }
     static unsigned outDataDstIndex(Node const* e) { return e->fOutIdx; }
 
-    void markForDeletion() { setFlags(kMarkedForDeletion); }
+    void markForDeletion() {
+        setFlags(kMarkedForDeletion);
+        markCfgDirty();
+    }
     bool isMarkedForDeletion() const { return hasFlags(kMarkedForDeletion); }
     void markCfgDirty();
 
@@ -507,7 +511,16 @@ public:
     // each expression after its inputs, leaving out nodes marked for
     // deletion and statements so marked.
     void makeCompact();
-    PoolVector<Node*> const& nodes() const { return fNodes; }
+    // The node list, never stale: a graph is dirty once it changed since
+    // the list was built (a statement or region inserted, a port set, a
+    // node marked for deletion, markDirty), and asking for the list of a
+    // dirty graph compacts it first.  The list is rebuilt in place, so a
+    // walk over it that changes the graph asks for it again only once the
+    // walk is over.
+    PoolVector<Node*> const& nodes() {
+        if (fDirty) makeCompact();
+        return fNodes;
+    }
     bool isDirty() const { return fDirty; }
     void markDirty() { fDirty = true; }
 
@@ -699,12 +712,19 @@ public:
     // never changed in place).
     CG::MathModes const* sharedModes(CG::MathModes const& m);
 
-    // Uniqued objects (types, symbolic sizes) by a key of their parameters.
+    // Objects made once per context under a text key (the functions the
+    // IR provides).
     void* findInterned(std::string const& key) const;
     void intern(std::string const& key, void* object);
+    // Uniqued objects (types, symbolic sizes) by the typed key of their
+    // parameters: the object of the key, or null; addUnique records the
+    // object of a key that findUnique did not find.
+    void* findUnique(CG::UniqueKey const& key) const;
+    void addUnique(CG::UniqueKey const& key, void* object);
 
     // Type creation; each returns the one object of its parameters.  A null
-    // scope means the default scope.
+    // scope means the default scope; an unnamed layer (matrix, pointer,
+    // complex, fixed-point type) takes no scope but its parts' (cg_types.hpp).
     CG::Type* builtinType(int id) {
         CG::Type* known = static_cast<unsigned>(id) < kBuiltinSlots ? fBuiltins[id] : nullptr;
         return known ? known : makeBuiltinType(id);
@@ -722,6 +742,11 @@ public:
                            bool addPrefix, CG::String* name, CG::Scope* s);
     CG::UnknownType* unknownType(CG::String* name, CG::Scope* s, int customId);
     CG::FunctionType* functionType(CG::Type* ret, CG::Type* const* args, unsigned n);
+    // The symbolic size of a small plain size made before, or null (the
+    // short way of SymbolicSizeFactory::size64).
+    CG::SymbolicSize* knownPlainSize(CG::Size64 s) const {
+        return s.raw() + 1 < kPlainSizeSlots ? fPlainSizes[s.raw() + 1] : nullptr;
+    }
 
     // The word lengths of the embedded target the code is generated for:
     // char 8, short 16, int 32, long 32 and long long 64 bits unless set
@@ -733,12 +758,18 @@ public:
 
 private:
     template <class T>
-    T* uniqued(std::string const& key, T&& proto);
+    T* uniqued(CG::UniqueKey const& key, T&& proto);
     CG::Type* makeBuiltinType(int id);
     CG::String* existingString(char const* text, std::size_t n, std::size_t h, std::size_t* free,
                                bool* numbered) const;
     static constexpr unsigned kBuiltinSlots = 32;
     CG::Type* fBuiltins[kBuiltinSlots] = {};  // by builtin id, made on first use
+    // The symbolic sizes of the plain sizes -1 (unknown) to 254, by size + 1,
+    // made on first use: the sizes of most dimensions, found without a key
+    // (SymbolicSizeFactory::size64 fills it).
+    friend class CG::SymbolicSizeFactory;
+    static constexpr int64_t kPlainSizeSlots = 256;
+    CG::SymbolicSize* fPlainSizes[kPlainSizeSlots] = {};
     MemPool fPool0;
     Impl* fImpl;
     CG::TypeChecker* fTypeChecker;

@@ -103,6 +103,11 @@ public:
     IntegerType* targetUlargestIntType() { return fCtx->integerType(false, 64); }
 
     MatrixType* colMajorVectorType(Type* base, int64_t n, char const* name);
+    // A one-dimensional matrix of n elements.
+    MatrixType* vectorType(Type* base, int64_t n, bool colMajor, char const* name) {
+        Size64 const size(n);
+        return matrixType(base, &size, 1, colMajor, name);
+    }
     MatrixType* colMajorMatrixType(Type* base, Size64 const* sizes, unsigned n, char const* name);
     MatrixType* matrixType(Type* base, Size64 const* sizes, unsigned n, bool colMajor, char const* name);
     MatrixType* dynamicMatrixType(Type* base, Size64 const* bounds, bool const* dynamicDims, unsigned n,

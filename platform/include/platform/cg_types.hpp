@@ -1,6 +1,24 @@
 // The IR type model.  Types are uniqued in their context: one object per
-// distinct type (kind, parameters, name and scope), so pointer equality is
-// type equality.  Types live in the context's pool.
+// distinct type, so pointer equality is type equality.  What a type is:
+//
+// - An unnamed layer (a matrix or vector, a pointer, a complex or a
+//   fixed-point type, and the lowered complex and multi-word structures)
+//   is its kind, its parameters and its parts, nothing more: asked for in
+//   any scope, through any factory or facade, it is one object.  It
+//   belongs to the scope of its part (element, target or member type),
+//   which for builtin parts and for a fixed-point type is the context's
+//   default scope, the scope of no declaration: a matrix of a structure
+//   declared in a scope belongs to that scope, a matrix of double to none.
+//   Asking whether a type belongs to a scope thus asks whether it is made
+//   of what was declared there.
+// - A named type, and every structure, enumeration, renamed and unknown
+//   type, is a declaration: its name and scope are part of what it is (a
+//   null scope is the default scope), so the same declaration in two
+//   scopes is two types.
+//
+// The context finds a type by a typed key (UniqueKey: kind, parameters,
+// part pointers) hashed once, not by a text.  Types live in the context's
+// pool.
 #pragma once
 
 #include <string>
@@ -68,6 +86,8 @@ public:
     TypeKind kind() const { return fKind; }
     int kindCode() const { return static_cast<int>(fKind); }
     CG_Ctx* context() const { return fCtx; }
+    // The scope the type belongs to: a declaration's own, an unnamed
+    // layer's parts' (see above).
     Scope* scope() const { return fScope; }
     // The name the type was declared with, or null.
     String* declaredName() const { return fDeclName; }
@@ -364,6 +384,11 @@ public:
     bool isDynamicDimension(unsigned i) const { return fDynamic[i]; }
     bool isColumnMajor() const { return fColMajor; }
     bool hasSymbolicDimensions() const;
+    // The same shape, whatever the element types: the same kind (static or
+    // dynamic), the same layout, and dimension by dimension the same size
+    // (sizes are uniqued) and dynamic flag.  Every comparison of matrix
+    // shapes goes through it.
+    bool hasSameShape(MatrixType const* other) const;
     // Product of the sizes: unknown when one is unknown or symbolic.
     Size64 numElements() const;
     SymbolicSize* symbolicNumElements() const;

@@ -1,3 +1,0 @@
-#pragma once
-
-#define KIV_API __attribute__((visibility("default")))

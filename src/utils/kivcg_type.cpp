@@ -1,0 +1,404 @@
+// The type descriptor: construction, analysis of an IR type, synthesis of
+// one, the fixed-point record and printing.  The matrix parameters are in
+// kivcg_matrix_params.cpp.
+#include "kivcg/kivcg_type.hpp"
+
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "kivcg/cg_type_helper.hpp"
+#include "platform/cg_except.hpp"
+#include "platform/cg_type_api.hpp"
+#include "platform/fxp.hpp"
+
+namespace KIVCG {
+
+namespace {
+
+char const kSrc[] = "utils\\kivcg_prop";
+
+[[noreturn]] void fail(int line, char const* message) { client_assertion_failed(kSrc, line, message); }
+
+int checkedBits(int nBits, int line) {
+    if (!(nBits > -1)) fail(line, "nBits > -1");
+    return nBits;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- construction
+
+KIVCGType::KIVCGType(CG_Ctx* aCtx, MemPool* aPool) : fCtx(aCtx), fPool(aPool) {}
+
+KIVCGType::KIVCGType(CG::Type* aType) : fCtx(cg_obj_ctx(aType)), fPool(cg_ctx_pool0(fCtx)) { convert(aType); }
+
+KIVCGType::KIVCGType(CG::Type* aType, MemPool* aPool) : fCtx(cg_obj_ctx(aType)), fPool(aPool) { convert(aType); }
+
+KIVCGType::KIVCGType(KIVCGType const& aOther) : fCtx(aOther.fCtx), fPool(aOther.fPool) { assign(aOther); }
+
+KIVCGType& KIVCGType::operator=(KIVCGType const& aOther) {
+    assign(aOther);
+    return *this;
+}
+
+KIVCGType::~KIVCGType() { resetType(); }
+
+// Like the analysis, the copy is made on a fresh descriptor (in this one's
+// pool) and taken over when complete.
+void KIVCGType::assign(KIVCGType const& aOther) {
+    if (&aOther == this) return;
+    KIVCGType r(aOther.fCtx, fPool);
+    r.fPointerLevel = aOther.fPointerLevel;
+    r.setFixPointPrms(aOther);
+    r.fSigned = aOther.fSigned;
+    r.fUnsigned = aOther.fUnsigned;
+    if (r.fSigned || r.fUnsigned) r.fNumIntegerBits = checkedBits(aOther.fNumIntegerBits, __LINE__);
+    r.fBoolean = aOther.fBoolean;
+    r.fSingle = aOther.fSingle;
+    r.fDouble = aOther.fDouble;
+    r.fQSCInt = aOther.fQSCInt;
+    r.fString = aOther.fString;
+    r.fChar = aOther.fChar;
+    r.fVoid = aOther.fVoid;
+    if (aOther.fRenamedType) {
+        r.fRenamedType = true;
+        r.fRenamedTypeName = aOther.fRenamedTypeName;
+    }
+    // the kinds held as a base type bring the base type along
+    r.fMultiWordFixptLow = aOther.fMultiWordFixptLow;
+    r.fStruct = aOther.fStruct;
+    r.fEnumType = aOther.fEnumType;
+    r.fFunction = aOther.fFunction;
+    r.fUnknown = aOther.fUnknown;
+    r.fUnTyped = aOther.fUnTyped;
+    r.fError = aOther.fError;
+    if (r.fMultiWordFixptLow || r.fStruct || r.fEnumType || r.fFunction || r.fUnknown || r.fUnTyped || r.fError)
+        r.fBaseType = aOther.fBaseType;
+    r.setMatrixPrms(aOther);
+    r.fComplex = aOther.fComplex;
+    r.fComplexLow = aOther.fComplexLow;
+    swapContents(r);
+}
+
+void KIVCGType::resetBaseType() {
+    dropFixPointPrm();
+    fBaseType = nullptr;
+    fRenamedTypeName = nullptr;
+    fNumIntegerBits = 0;
+    fPointerLevel = 0;
+    fMultiWordFixptLow = false;
+    fSigned = fUnsigned = fBoolean = fSingle = fDouble = fQSCInt = fString = fChar = fVoid = false;
+    fStruct = fEnumType = fFunction = fUnknown = fUnTyped = fError = fRenamedType = false;
+}
+
+void KIVCGType::resetFixPointPrm() { dropFixPointPrm(); }
+
+void KIVCGType::resetMatrixPrm() { dropMatrixPrm(); }
+
+void KIVCGType::resetType() {
+    resetBaseType();
+    dropMatrixPrm();
+    fComplex = fComplexLow = false;
+}
+
+void KIVCGType::swapContents(KIVCGType& o) {
+    std::swap(fCtx, o.fCtx);
+    std::swap(fPool, o.fPool);
+    std::swap(fFixPointPrm, o.fFixPointPrm);
+    std::swap(fMatrixPrm, o.fMatrixPrm);
+    std::swap(fBaseType, o.fBaseType);
+    std::swap(fRenamedTypeName, o.fRenamedTypeName);
+    std::swap(fNumIntegerBits, o.fNumIntegerBits);
+    std::swap(fMultiWordFixptLow, o.fMultiWordFixptLow);
+    std::swap(fComplex, o.fComplex);
+    std::swap(fComplexLow, o.fComplexLow);
+    std::swap(fPointerLevel, o.fPointerLevel);
+    std::swap(fSigned, o.fSigned);
+    std::swap(fUnsigned, o.fUnsigned);
+    std::swap(fBoolean, o.fBoolean);
+    std::swap(fSingle, o.fSingle);
+    std::swap(fDouble, o.fDouble);
+    std::swap(fQSCInt, o.fQSCInt);
+    std::swap(fString, o.fString);
+    std::swap(fChar, o.fChar);
+    std::swap(fVoid, o.fVoid);
+    std::swap(fStruct, o.fStruct);
+    std::swap(fEnumType, o.fEnumType);
+    std::swap(fFunction, o.fFunction);
+    std::swap(fUnknown, o.fUnknown);
+    std::swap(fUnTyped, o.fUnTyped);
+    std::swap(fError, o.fError);
+    std::swap(fRenamedType, o.fRenamedType);
+}
+
+void KIVCGType::setNumIntegerBits(int nBits) { fNumIntegerBits = checkedBits(nBits, __LINE__); }
+
+// ---------------------------------------------------------------- analysis
+
+// The analysis works on a fresh descriptor over the same context and pool,
+// taken over only when it succeeds: a refused type leaves this descriptor
+// as it was, and the parameter blocks of the attempt go back to the pool.
+void KIVCGType::convert(CG::Type* aType) {
+    if (!aType) fail(__LINE__, "aType != 0");
+    KIVCGType result(fCtx, fPool);
+    result.analyse(aType);
+    swapContents(result);
+}
+
+void KIVCGType::analyse(CG::Type* aType) {
+    using CG::TypeKind;
+    CG::Type* c = aType;
+    for (;;) {
+        // a chain of renamings: the name of the last one counts
+        while (cg_type_is_renamed(c)) {
+            fRenamedType = true;
+            fRenamedTypeName = c->declaredName() ? cg_string_toascii(c->declaredName()) : nullptr;
+            c = cg_type_unrenamed_type(c);
+        }
+        // qualifiers do not change what the descriptor records
+        c = cg_type_plain_type(c);
+        switch (c->kind()) {
+            case TypeKind::Boolean: fBoolean = true; break;
+            case TypeKind::Char: fChar = true; break;
+            case TypeKind::Complex: fComplex = true; break;
+            case TypeKind::Double: fDouble = true; break;
+            case TypeKind::DynamicMatrix:
+            case TypeKind::StaticMatrix: {
+                auto* m = CG::MatrixType::cast(c);
+                analyseMatrix(m);
+                if (cg_type_is_pointer(m->base())) {
+                    // the pointer element is held as it is
+                    fBaseType = m->base();
+                    fUnknown = true;
+                    return;
+                }
+                break;
+            }
+            case TypeKind::Enum:
+                fEnumType = true;
+                fBaseType = c;
+                break;
+            case TypeKind::Error:
+                fError = true;
+                fBaseType = c;
+                break;
+            case TypeKind::FixedPoint:
+                setFixPoint(true);
+                setFixPointParams(CG::FixptType::cast(c)->fxpType());
+                break;
+            case TypeKind::Function:
+                fFunction = true;
+                fBaseType = c;
+                break;
+            case TypeKind::Pointer: ++fPointerLevel; break;
+            case TypeKind::SignedInt:
+                fSigned = true;
+                fNumIntegerBits = checkedBits(cg_type_signed_nbits(c), __LINE__);
+                break;
+            case TypeKind::Single: fSingle = true; break;
+            case TypeKind::String: fString = true; break;
+            case TypeKind::Struct:
+                if (cg_type_is_complex_lo(c)) {
+                    fComplexLow = true;
+                } else {
+                    fBaseType = c;
+                    if (cg_type_is_multi_word_emul_type(c))
+                        fMultiWordFixptLow = true;
+                    else
+                        fStruct = true;
+                }
+                break;
+            case TypeKind::QSCInt: fQSCInt = true; break;
+            case TypeKind::Unknown:
+                fUnknown = true;
+                fBaseType = c;
+                break;
+            case TypeKind::UnsignedInt:
+                fUnsigned = true;
+                fNumIntegerBits = checkedBits(cg_type_unsigned_nbits(c), __LINE__);
+                break;
+            case TypeKind::Untyped:
+                fUnTyped = true;
+                fBaseType = c;
+                break;
+            case TypeKind::Void: fVoid = true; break;
+            default: {
+                std::string const message =
+                    std::string("KIVCGType::convert(CGType *) unhandled type '") + c->name() + "'";
+                fail(__LINE__, message.c_str());
+            }
+        }
+        if (fBaseType) {
+            if (c != fBaseType) fail(__LINE__, "currType == getBaseType()");
+            return;
+        }
+        CG::Type* next = CG::cg_type_base_type_util(c, false);
+        if (next == c) return;
+        c = next;
+    }
+}
+
+void KIVCGType::analyseMatrix(CG::MatrixType* m) {
+    setMatrix(true);
+    MatrixTypeParams& p = *fMatrixPrm;
+    unsigned const n = m->numDimensions();
+    p.setNumDims(n, true);
+    p.setColMajor(m->isColumnMajor());
+    bool const wasDynamicConstr = CG::DynamicMatrixType::isa(m);
+    for (unsigned i = 0; i < n; ++i) {
+        p.setDim(i, m->symbolicDimension(i));
+        p.setDimDynamic(i, wasDynamicConstr && m->isDynamicDimension(i));
+    }
+    if (!wasDynamicConstr && p.isDynamic()) fail(__LINE__, "!isDynamic() || wasDynamicConstr");
+    if (wasDynamicConstr && p.getNumDynamicDims() == 0) p.setRequireDynamicMatrixType(true);
+}
+
+// ---------------------------------------------------------------- synthesis
+
+CG::Type* KIVCGType::convert() const {
+    CG::Type* base = nullptr;
+    if (fDouble) {
+        if (fSingle || fSigned || fUnsigned || fBoolean)
+            fail(__LINE__, "!(isSingle() || isSigned() || isUnsigned() || isBoolean())");
+        base = cg_ctx_type(fCtx, CG::CG_DOUBLE);
+    } else if (fSingle) {
+        if (fSigned || fUnsigned || fBoolean) fail(__LINE__, "!(isSigned() || isUnsigned() || isBoolean())");
+        base = cg_ctx_type(fCtx, CG::CG_SINGLE);
+    } else if (fSigned) {
+        if (fUnsigned || fBoolean) fail(__LINE__, "!(isUnsigned() || isBoolean())");
+        base = cg_type_numeric(fCtx, 1, fNumIntegerBits);
+    } else if (fFixPointPrm) {
+        base = cg_type_fixed_point_from_params(fCtx, nullptr, nullptr, fFixPointPrm);
+    } else if (fUnsigned) {
+        if (fBoolean) fail(__LINE__, "!(isBoolean())");
+        base = cg_type_numeric(fCtx, 0, fNumIntegerBits);
+    } else if (fBoolean) {
+        base = cg_ctx_type(fCtx, CG::CG_BOOLEAN);
+    } else if (fString) {
+        base = cg_ctx_type(fCtx, CG::CG_STRING);
+    } else if (fChar) {
+        base = cg_ctx_type(fCtx, CG::CG_CHAR);
+    } else if (fQSCInt) {
+        base = cg_ctx_type(fCtx, CG::CG_QSC_INT);
+    } else if (fVoid) {
+        base = cg_ctx_type(fCtx, CG::CG_VOID);
+    } else if (fComplexLow || fStruct || fEnumType || fFunction || fUnknown || fUnTyped || fError ||
+               fMultiWordFixptLow) {
+        base = fBaseType;
+    }
+    if (!base) fail(__LINE__, "baseType != 0");
+
+    if (fRenamedType) base = cg_type_renamed_create(fCtx, fRenamedTypeName, nullptr, base);
+    if (fComplex)
+        base = cg_type_complex_create(fCtx, nullptr, nullptr, base);
+    else if (fComplexLow)
+        base = cg_type_complex_low_create(base, true);
+    if (fMatrixPrm) {
+        MatrixTypeParams const& m = *fMatrixPrm;
+        CG::TypeFactory factory(fCtx);
+        if (!m.isDynamic()) {
+            base = factory.customStaticMatrixType(base, m.dims(), m.getNumDims(), m.isColMajor(), nullptr, false,
+                                                  false);
+        } else {
+            ScratchArray<bool> dynamicDims(*fPool, m.getNumDims());
+            for (unsigned i = 0; i < m.getNumDims(); ++i) dynamicDims[i] = m.isDimDynamic(i);
+            base = factory.customDynamicMatrixType(base, m.dims(), dynamicDims.data(), m.getNumDims(),
+                                                   m.isColMajor(), nullptr, false, false);
+        }
+    }
+    for (int i = 0; i < fPointerLevel; ++i) base = cg_type_pointer_create(fCtx, nullptr, nullptr, base);
+    return base;
+}
+
+// ---------------------------------------------------------------- fixed point
+
+void KIVCGType::dropFixPointPrm() {
+    if (!fFixPointPrm) return;
+    fFixPointPrm->~DataType();
+    fPool->free(fFixPointPrm, sizeof(FXP::DataType));
+    fFixPointPrm = nullptr;
+}
+
+void KIVCGType::setFixPoint(bool b) {
+    if (!b)
+        dropFixPointPrm();
+    else if (!fFixPointPrm)
+        fFixPointPrm = fPool->make<FXP::DataType>(FXP::DataType::doubleT());
+}
+
+void KIVCGType::setFixPointParams(FXP::DataType const& aParams) {
+    if (!fFixPointPrm) fail(__LINE__, "isFixPoint()");
+    *fFixPointPrm = aParams;
+}
+
+void KIVCGType::setFixPointPrms(KIVCGType const& aOther) {
+    if (&aOther == this) return;
+    setFixPoint(aOther.isFixPoint());
+    if (aOther.fFixPointPrm) *fFixPointPrm = *aOther.fFixPointPrm;
+}
+
+FXP::DataType const& KIVCGType::getFixPointParams() const {
+    if (!fFixPointPrm) fail(__LINE__, "isFixPoint()");
+    return *fFixPointPrm;
+}
+
+double KIVCGType::getFixPointSlope() const { return getFixPointParams().slopeAdjustmentFactor(); }
+
+double KIVCGType::getFixPointBias() const { return getFixPointParams().bias(); }
+
+int KIVCGType::getFixPointExponent() const { return getFixPointParams().fixedExponent(); }
+
+int KIVCGType::getFixPointNumBits() const { return getFixPointParams().wordLength(); }
+
+bool KIVCGType::getFixPointIsSigned() const { return getFixPointParams().prop().isSigned != 0; }
+
+bool KIVCGType::getFixPointIsScaledDouble() const {
+    return getFixPointParams().prop().dataTypeMode == FXP_DT_SCALED_DOUBLE;
+}
+
+void KIVCGType::stripFixPointType() {
+    if (!fFixPointPrm) return;
+    KIVCGType const kept(*this);
+    convert(cg_type_fixed_point_base(cg_type_fixed_point_from_params(fCtx, nullptr, nullptr, fFixPointPrm)));
+    setMatrixPrms(kept);
+    fComplex = kept.fComplex;
+    fComplexLow = kept.fComplexLow;
+    fPointerLevel = kept.fPointerLevel;
+}
+
+// ---------------------------------------------------------------- printing
+
+void KIVCGType::print0() const {
+    for (int i = 0; i < fPointerLevel; ++i) std::printf("*");
+    if (fComplex) std::printf("c");
+    if (fSigned) std::printf("s%d", fNumIntegerBits);
+    if (fUnsigned) std::printf("u%d", fNumIntegerBits);
+    if (fDouble) std::printf("dbl");
+    if (fSingle) std::printf("flt");
+    if (fBoolean) std::printf("bool");
+    if (fFixPointPrm) {
+        char buffer[CG_FXP_NAME_MAX];
+        cg_type_fixed_point_name_from_properties(buffer, getFixPointIsSigned(), getFixPointNumBits(),
+                                                 getFixPointBias(), getFixPointSlope(), getFixPointExponent(),
+                                                 getFixPointIsScaledDouble());
+        std::printf("%s", buffer);
+    }
+    if (fUnknown) std::printf("unknown");
+    if (fUnTyped) std::printf("untyped");
+    if (fError) std::printf("error");
+    if (fMatrixPrm) {
+        MatrixTypeParams const& m = *fMatrixPrm;
+        std::printf("%s(", m.isDynamic() ? "$" : "");
+        for (unsigned i = 0; i < m.getNumDims(); ++i)
+            std::printf("%s%s%d", i ? "," : "", m.isDimDynamic(i) ? ":" : "", getDimension(i));
+        std::printf(")");
+    }
+}
+
+void KIVCGPrintType(CG::Type* t) {
+    CG_Ctx* ctx = cg_obj_ctx(t);
+    KIVCGType(t, cg_ctx_pool0(ctx)).print0();
+}
+
+}  // namespace KIVCG

@@ -252,7 +252,7 @@ DynamicSizes::DynamicSizes() : fImpl(ds::InvalidImpl::instance()) {}
 DynamicSizes::DynamicSizes(ImplPtr aImpl) : fImpl(aImpl ? std::move(aImpl) : ds::InvalidImpl::instance()) {}
 
 DynamicSizes::DynamicSizes(CG::Expr* dimsExpr) : fImpl(ds::InvalidImpl::instance()) {
-    if (!dimsExpr) fail(__LINE__, "dimsExpr != 0");
+    if (!dimsExpr) fail(__LINE__, "The dims expression is null.");
     CG::Type* t = dimsExpr->type();
     if (!(t != nullptr)) fail(__LINE__, "dimsExpr->type() != 0");
     CG::StaticMatrixType* smt = CG::StaticMatrixType::cast(t);
@@ -264,7 +264,7 @@ DynamicSizes::DynamicSizes(CG::Expr* dimsExpr) : fImpl(ds::InvalidImpl::instance
 
 DynamicSizes::DynamicSizes(std::vector<CG::Expr*> const& dimsVec) : fImpl(ds::InvalidImpl::instance()) {
     for (CG::Expr* e : dimsVec)
-        if (!e) fail(__LINE__, "dimsVec[i] != 0");
+        if (!e) fail(__LINE__, "A dims expression of the list is null.");
     switch (dimsVec.size()) {
         case 0: fail(__LINE__, "dynamic sizes of zero dimensions");
         case 1:

@@ -140,7 +140,7 @@ void KIVCGType::setNumIntegerBits(int nBits) { fNumIntegerBits = checkedBits(nBi
 // taken over only when it succeeds: a refused type leaves this descriptor
 // as it was, and the parameter blocks of the attempt go back to the pool.
 void KIVCGType::convert(CG::Type* aType) {
-    if (!aType) fail(__LINE__, "aType != 0");
+    if (!aType) fail(__LINE__, "KIVCGType::convert was given a null type.");
     KIVCGType result(fCtx, fPool);
     result.analyse(aType);
     swapContents(result);

@@ -357,15 +357,15 @@ TEST_F(DynamicSizesTest, FailedChecks) {
     std::vector<Case> const cases = {
         // construction
         {[] { DynamicSizes::ones(0); }, kMain, "nOnes > 0"},
-        {[] { DynamicSizes(static_cast<CG::Expr*>(nullptr)); }, kMain, "dimsExpr != 0"},
+        {[] { DynamicSizes(static_cast<CG::Expr*>(nullptr)); }, kMain, "The dims expression is null."},
         {[&] { DynamicSizes{untyped}; }, kMain, "dimsExpr->type() != 0"},
         {[&] { DynamicSizes{D}; }, kUtils, "CG::IntegerType::isa(aType)"},
         {[&] { DynamicSizes{DM}; }, kUtils, "CG::IntegerType::isa(aType)"},
         {[&] { DynamicSizes{D2}; }, kSmall, "smt != 0 && CG::IntegerType::isa(smt->base())"},
         {[&] { DynamicSizes{D3}; }, kUtils, "CG::IntegerType::isa(mtx->base())"},
-        {[&] { DynamicSizes{SYM}; }, kUtils, "!mtx->numElements().isUnknown()"},
+        {[&] { DynamicSizes{SYM}; }, kUtils, "A dims expression must have a known number of elements."},
         {[] { DynamicSizes(std::vector<CG::Expr*>{}); }, kMain, "dynamic sizes of zero dimensions"},
-        {[&] { DynamicSizes(std::vector<CG::Expr*>{A, nullptr}); }, kMain, "dimsVec[i] != 0"},
+        {[&] { DynamicSizes(std::vector<CG::Expr*>{A, nullptr}); }, kMain, "A dims expression of the list is null."},
         {[&] { DynamicSizes(std::vector<CG::Expr*>{E2}); }, kMain, "CG::IntegerType::isa(dimsVec[0]->type())"},
         {[&] { DynamicSizes(std::vector<CG::Expr*>{A, D}); }, kMain,
          "CG::IntegerType::isa(dimsVec[0]->type()) && CG::IntegerType::isa(dimsVec[1]->type())"},

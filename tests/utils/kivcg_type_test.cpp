@@ -276,6 +276,13 @@ TEST_F(TypeDescriptor, KindsWithoutAFlagAreRefusedByName) {
     }
 }
 
+TEST_F(TypeDescriptor, ANullTypeIsRefused) {
+    KIVCGType d(complex(i16));
+    EXPECT_EQ(testhost::failureMessage([&] { d.convert(static_cast<CG::Type*>(nullptr)); }),
+              "KIVCGType::convert was given a null type.");
+    EXPECT_EQ(d.convert(), complex(i16));
+}
+
 // ---------------------------------------------------------------- matrix parameters
 
 TEST_F(TypeDescriptor, ResizingKeepsTheDynamicCountAndTheRunTimeSizes) {

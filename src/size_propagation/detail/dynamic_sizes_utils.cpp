@@ -32,7 +32,7 @@ unsigned widthOfDimsType(CG::Type* aType) {
         // a symbolic or unknown element count says nothing of how many
         // sizes the expression holds
         CG::Size64 const n = mtx->numElements();
-        if (n.isUnknown() || n.raw() > 0xffffffffll) fail(__LINE__, "!mtx->numElements().isUnknown()");
+        if (n.isUnknown() || n.raw() > 0xffffffffll) fail(__LINE__, "A dims expression must have a known number of elements.");
         return static_cast<unsigned>(n.raw());
     }
     if (!CG::IntegerType::isa(aType)) fail(__LINE__, "CG::IntegerType::isa(aType)");

@@ -26,6 +26,21 @@ struct TypeKey : UniqueKey {
     }
 };
 
+// The key of a type over base that is an unnamed layer unless it has a
+// name, and the scope the type belongs to: base's for a layer, its own (the
+// default scope when none is given) for a named type.
+struct LayerKey : TypeKey {
+    LayerKey(CG::TypeKind k, CG::Type* base, CG::String* name, CG::Scope* s, CG::Scope* defaultScope)
+        : TypeKey(k), scope(name ? (s ? s : defaultScope) : base->scope()) {
+        if (name) {
+            add(name);
+            add(scope);
+        }
+        add(base);
+    }
+    CG::Scope* const scope;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- creation
@@ -114,28 +129,14 @@ CG::FixptType* CG_Ctx::fixptType(fxpDataTypeProp const& p, CG::String* name, CG:
 
 CG::ComplexType* CG_Ctx::complexType(CG::Type* base, CG::String* name, CG::Scope* s) {
     if (!base) client_assertion_failed(kSrc, __LINE__, "base != 0");
-    if (!name) {
-        TypeKey k(CG::TypeKind::Complex);
-        k.add(base);
-        return uniqued(k, CG::ComplexType(this, base->scope(), nullptr, base));
-    }
-    if (!s) s = fDefaultScope;
-    TypeKey k(CG::TypeKind::Complex, name, s);
-    k.add(base);
-    return uniqued(k, CG::ComplexType(this, s, name, base));
+    LayerKey k(CG::TypeKind::Complex, base, name, s, fDefaultScope);
+    return uniqued(k, CG::ComplexType(this, k.scope, name, base));
 }
 
 CG::PointerType* CG_Ctx::pointerType(CG::Type* base, CG::String* name, CG::Scope* s) {
     if (!base) client_assertion_failed(kSrc, __LINE__, "base != 0");
-    if (!name) {
-        TypeKey k(CG::TypeKind::Pointer);
-        k.add(base);
-        return uniqued(k, CG::PointerType(this, base->scope(), nullptr, base));
-    }
-    if (!s) s = fDefaultScope;
-    TypeKey k(CG::TypeKind::Pointer, name, s);
-    k.add(base);
-    return uniqued(k, CG::PointerType(this, s, name, base));
+    LayerKey k(CG::TypeKind::Pointer, base, name, s, fDefaultScope);
+    return uniqued(k, CG::PointerType(this, k.scope, name, base));
 }
 
 CG::RenamedType* CG_Ctx::renamedType(CG::Type* base, CG::String* name, CG::Scope* s) {
@@ -151,10 +152,8 @@ CG::MatrixType* CG_Ctx::matrixType(CG::Type* base, CG::SymbolicSize* const* dims
     if (!base) client_assertion_failed(kSrc, __LINE__, "base != 0");
     if (n && !dims) client_assertion_failed(kSrc, __LINE__, "dims[i] != 0");
     CG::TypeKind kind = dynamic ? CG::TypeKind::DynamicMatrix : CG::TypeKind::StaticMatrix;
-    // an unnamed matrix belongs to the scope of its element type
-    s = name ? (s ? s : fDefaultScope) : base->scope();
-    TypeKey k = name ? TypeKey(kind, name, s) : TypeKey(kind);
-    k.add(base);
+    LayerKey k(kind, base, name, s, fDefaultScope);
+    s = k.scope;
     k.add((static_cast<uint64_t>(n) << 1) | (colMajor ? 1u : 0u));
     for (unsigned i = 0; i < n; ++i) {
         if (!dims[i]) client_assertion_failed(kSrc, __LINE__, "dims[i] != 0");

@@ -11,8 +11,8 @@
 //   declared in a scope belongs to that scope, a matrix of double to none.
 //   Asking whether a type belongs to a scope thus asks whether it is made
 //   of what was declared there.
-// - A named type, and every structure, enumeration, renamed and unknown
-//   type, is a declaration: its name and scope are part of what it is (a
+// - A named type, and every other structure, and every enumeration,
+//   renamed and unknown type, is a declaration: its name and scope are part of what it is (a
 //   null scope is the default scope), so the same declaration in two
 //   scopes is two types.
 //
@@ -101,8 +101,9 @@ public:
     // an unknown type, which is all the IR knows of it.  Scopes never count.
     bool equals(Type const* other, int, int, int compareNames, int, int, int) const;
     // The same type in another scope, with another name when one is given
-    // (otherwise the declared name is kept).  A context other than the
-    // type's own fails: the parts of a type live in its context.
+    // (otherwise the declared name is kept); an unnamed layer stays itself,
+    // its scope being its parts'.  A context other than the type's own
+    // fails: the parts of a type live in its context.
     Type* copy(CG_Ctx* ctx, Scope* scope, String* name, void* flags1, void* flags2) const;
 
     virtual void print(std::string& out) const = 0;

@@ -104,6 +104,10 @@ Region* SimpleConstructionFacade::whileR(Expr* cond, Region* body) {
     return fNodes.regionOf(RegionKind::While, fNodes.whileStmt(cond, body));
 }
 
+Region* SimpleConstructionFacade::forR(Expr* index, Expr* range, Region* body) {
+    return fNodes.regionOf(RegionKind::For, fNodes.forEntryStmt(index, range, body));
+}
+
 Region* SimpleConstructionFacade::switchR(Expr* cond, Expr* const* labels, Region* const* bodies, unsigned n,
                                           Region* dflt) {
     return fNodes.regionOf(RegionKind::Switch, fNodes.switchStmt(cond, labels, bodies, n, dflt));

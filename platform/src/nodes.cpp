@@ -1,10 +1,13 @@
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "platform/cg_except.hpp"
 #include "platform/cg_facade.hpp"
+#include "platform/cg_tags.hpp"
 
 namespace CG {
 
@@ -58,20 +61,6 @@ double QuasiNumericConst::doubleValue() const {
 }
 
 // ---------------------------------------------------------------- nodes
-
-bool Node::isStmt() const {
-    switch (fOp) {
-        case OP::START_STMT:
-        case OP::END_STMT:
-        case OP::IF_STMT:
-        case OP::SWITCH_STMT:
-        case OP::WHILE_STMT:
-        case OP::FOR_ENTRY_STMT:
-        case OP::EXPR_STMT:
-        case OP::COMMENT_STMT: return true;
-        default: return false;
-    }
-}
 
 void Node::setInData(Node* n, unsigned p, Expr* e) {
     if (p >= n->fNumIn) client_assertion_failed(kSrc, __LINE__, "port < numInData()");
@@ -127,11 +116,51 @@ bool CastExpr::isDmtConversion() const {
     return op() == OP::CAST && DynamicMatrixType::isa(type()) && in && DynamicMatrixType::isa(in->type());
 }
 
+namespace {
+
+// The value of a numeric constant.
+bool constantValue(Expr const* e, double* v) {
+    auto* c = ConstExpr::cast(const_cast<Expr*>(e));
+    auto* q = c ? QuasiNumericConst::cast(c->constant()) : nullptr;
+    auto* t = q ? QuasiNumericType::cast(q->type()) : nullptr;
+    if (!t) return false;
+    unsigned char b[8];
+    for (int k = 0; k < 8; ++k) b[k] = static_cast<unsigned char>(q->bits() >> (8 * k));
+    *v = FXP::DataValue::fromCompact(t->fxpType(), b).toDouble();
+    return true;
+}
+
+}  // namespace
+
+SymbolicSize* VectorExpr::getSymbolicNumElements() const {
+    if (!fCfg) client_assertion_failed(kSrc, __LINE__, "cfg() != 0");
+    SymbolicSizeFactory sizes(fCfg->context());
+    double first, by, last;
+    bool constStart = constantValue(start(), &first);
+    bool constStep = constantValue(step(), &by);
+    if (constStart && constStep && constantValue(end(), &last)) {
+        double d = (last - first) / by;
+        // counts past 2^53 are not exact in a double
+        if (by == 0 || !(d < 9007199254740992.0)) return sizes.size64(Size64::unknown());
+        if (d < 0) return sizes.size64(0);
+        // a step that is not a whole number may miss the end by a few ulps
+        double whole = std::round(d);
+        if (std::fabs(d - whole) > 4 * std::numeric_limits<double>::epsilon() * d) whole = std::floor(d);
+        return sizes.size64(static_cast<int64_t>(whole) + 1);
+    }
+    auto* sym = SymbolicSizeExpr::cast(const_cast<Expr*>(end()));
+    if (sym && constStart && first == 1 && constStep && by == 1) return sym->size();
+    return sizes.size64(Size64::unknown());
+}
+
 // ---------------------------------------------------------------- factory
 
 template <class N, class... A>
 N* NodeFactory::make(A&&... a) {
-    return fCtx->pool0().make<N>(N(std::forward<A>(a)...));
+    N* n = fCtx->pool0().make<N>(N(std::forward<A>(a)...));
+    // a node made to rewrite or extend another is reported where that is
+    if (auto const* p = TagCreatorSourceLocationPropagator::active()) p->tagCreated(fCtx, n);
+    return n;
 }
 
 Expr** NodeFactory::ports(unsigned n) { return n ? fCtx->pool0().allocArray<Expr*>(n) : nullptr; }
@@ -144,7 +173,7 @@ Expr* NodeFactory::opExpr(OP op, Expr* const* in, unsigned n, Type* t) {
     if (n && !in) client_assertion_failed(kSrc, __LINE__, "in != 0");
     // a member node is always a StructMemberExpr, so that its class can be
     // told by its operation; made here it has no field
-    Expr* e = op == OP::MEMBER_VAL || op == OP::MEMBER_REF
+    Expr* e = opIsA(op, NodeView::StructMemberExpr)
                   ? static_cast<Expr*>(make<StructMemberExpr>(op, fCfg, t, ports(n), n, nullptr))
                   : make<Expr>(op, fCfg, t, ports(n), n);
     for (unsigned i = 0; i < n; ++i)
@@ -260,6 +289,14 @@ IfStmt* NodeFactory::ifStmt(Expr* cond, Region* thenR, Region* elseR) {
 WhileStmt* NodeFactory::whileStmt(Expr* cond, Region* body) {
     WhileStmt* s = make<WhileStmt>(OP::WHILE_STMT, fCfg, nullptr, ports(1), 1u);
     Node::setInData(s, 0, cond);
+    s->fBody = body;
+    return s;
+}
+
+ForEntryStmt* NodeFactory::forEntryStmt(Expr* index, Expr* range, Region* body) {
+    ForEntryStmt* s = make<ForEntryStmt>(OP::FOR_ENTRY_STMT, fCfg, nullptr, ports(2), 2u);
+    Node::setInData(s, 0, index);
+    Node::setInData(s, 1, range);
     s->fBody = body;
     return s;
 }
@@ -401,6 +438,8 @@ void collectBodies(SeseStmt* s, std::unordered_set<SeseStmt*>& out) {
         add(i->elseRegion());
     } else if (auto* w = WhileStmt::cast(s)) {
         add(w->body());
+    } else if (auto* f = ForEntryStmt::cast(s)) {
+        add(f->body());
     } else if (auto* sw = SwitchStmt::cast(s)) {
         for (unsigned k = 0; k < sw->numCases(); ++k) add(sw->body(k));
         add(sw->defaultRegion());
@@ -470,6 +509,8 @@ void StmtIterator::enter(SeseStmt* s) {
         pushRegion(i->thenRegion());
     } else if (auto* w = WhileStmt::cast(s)) {
         pushRegion(w->body());
+    } else if (auto* f = ForEntryStmt::cast(s)) {
+        pushRegion(f->body());
     } else if (auto* sw = SwitchStmt::cast(s)) {
         pushRegion(sw->defaultRegion());
         for (unsigned k = sw->numCases(); k-- > 0;) pushRegion(sw->body(k));

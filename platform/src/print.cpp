@@ -33,39 +33,15 @@ std::string shortestReal(double d, bool isSingle) {
     return s;
 }
 
+// The operator of an infix or prefix form, or null.
 char const* infix(OP op) {
-    switch (op) {
-        case OP::LOG_OR: return "||";
-        case OP::LOG_AND: return "&&";
-        case OP::BIT_OR: return "|";
-        case OP::BIT_XOR: return "^";
-        case OP::BIT_AND: return "&";
-        case OP::EQ: return "==";
-        case OP::NE: return "!=";
-        case OP::LT: return "<";
-        case OP::LE: return "<=";
-        case OP::GT: return ">";
-        case OP::GE: return ">=";
-        case OP::SHL: return "<<";
-        case OP::SHR: return ">>";
-        case OP::ADD: return "+";
-        case OP::MINUS: return "-";
-        case OP::MUL: return "*";
-        case OP::DIV: return "/";
-        case OP::REM: return "%";
-        case OP::ASSIGN: return "=";
-        default: return nullptr;
-    }
+    OpInfo const& i = opInfo(op);
+    return i.print == OpPrint::Infix ? i.symbol : nullptr;
 }
 
 char const* prefix(OP op) {
-    switch (op) {
-        case OP::LOG_NOT: return "!";
-        case OP::BIT_NOT: return "~";
-        case OP::NEGATE: return "-";
-        case OP::DEREF: return "*";
-        default: return nullptr;
-    }
+    OpInfo const& i = opInfo(op);
+    return i.print == OpPrint::Prefix ? i.symbol : nullptr;
 }
 
 // The compact form of a type in the typed mode: a dynamic dimension is <=N
@@ -282,13 +258,12 @@ bool printCoreTo(std::string& out, Expr const* e, bool typed, bool bare) {
         // a typed operator always has them, for its type to follow, except
         // an assignment that is a whole statement
         Node const* user = Node::outData(e);
-        bool top = bare || !user || SeseStmt::isa(user) ||
-                   user->op() == OP::ASSIGN ||
-                   !(infix(user->op()) || prefix(user->op()) || user->op() == OP::CONDITIONAL);
-        bool statement = e->op() == OP::ASSIGN && (!user || SeseStmt::isa(user));
+        bool top = bare || !user || SeseStmt::isa(user) || AssignExpr::isa(user) ||
+                   !(infix(user->op()) || prefix(user->op()) || opInfo(user->op()).print == OpPrint::Select);
+        bool statement = AssignExpr::isa(e) && (!user || SeseStmt::isa(user));
         bool wrap = typed ? !statement : !top;
         if (wrap) out += '(';
-        if (e->op() == OP::ASSIGN)
+        if (AssignExpr::isa(e))
             printPlaceTo(out, e->inData(0), typed);
         else
             printExprTo(out, e->inData(0), typed);
@@ -308,7 +283,8 @@ bool printCoreTo(std::string& out, Expr const* e, bool typed, bool bare) {
         if (typed) out += ')';
         return true;
     }
-    if (e->op() == OP::CONDITIONAL && n == 3) {
+    OpPrint const form = opInfo(e->op()).print;
+    if (form == OpPrint::Select && n == 3) {
         out += '(';
         printExprTo(out, e->inData(0), typed);
         out += " ?";
@@ -322,11 +298,11 @@ bool printCoreTo(std::string& out, Expr const* e, bool typed, bool bare) {
     }
     out += e->opName();
     // a cast names its target type, which the typed mode writes after it
-    if ((e->op() == OP::CAST || e->op() == OP::REINTERPRET_CAST) && e->type() && !typed) {
+    if (form == OpPrint::NamedType && e->type() && !typed) {
         out += '<';
         out += e->type()->name();
         out += '>';
-    } else if (e->op() == OP::MATRIX_CAT) {
+    } else if (form == OpPrint::NamedAttr) {
         out += '<';
         out += std::to_string(e->opAttribute());
         out += '>';
@@ -395,6 +371,16 @@ void printStmtTo(std::string& out, SeseStmt const* s, int indent, bool typed) {
         printExprTo(out, w->condition(), typed);
         out += ") {\n";
         printBody(out, w->body(), indent + 1, typed);
+        indentTo(out, indent);
+        out += "}\n";
+    } else if (auto* f = ForEntryStmt::cast(ns)) {
+        indentTo(out, indent);
+        out += "for (";
+        printPlaceTo(out, f->index(), typed);
+        out += " = ";
+        printExprTo(out, f->range(), typed, true);
+        out += ") {\n";
+        printBody(out, f->body(), indent + 1, typed);
         indentTo(out, indent);
         out += "}\n";
     } else if (auto* sw = SwitchStmt::cast(ns)) {

@@ -15,12 +15,8 @@ std::size_t hashOf(CG_Obj const* object, int category) {
 
 }  // namespace
 
-TagHandlerForBrenvik::TagHandlerForBrenvik(CG_Ctx* ctx) : fCtx(ctx) {
-    if (!ctx) client_assertion_failed(kSrc, __LINE__, "ctx != 0");
-}
-
 // The slot of (object, category), or the empty slot where it would go.
-TagHandlerForBrenvik::Entry* TagHandlerForBrenvik::slot(CG_Obj const* object, int category) const {
+ObjectTagTable::Entry* ObjectTagTable::slot(CG_Obj const* object, int category) const {
     std::size_t mask = fCapacity - 1;
     for (std::size_t i = hashOf(object, category) & mask;; i = (i + 1) & mask) {
         Entry* e = fTable + i;
@@ -28,7 +24,7 @@ TagHandlerForBrenvik::Entry* TagHandlerForBrenvik::slot(CG_Obj const* object, in
     }
 }
 
-void TagHandlerForBrenvik::grow() {
+void ObjectTagTable::grow() {
     Entry* old = fTable;
     std::size_t oldCapacity = fCapacity;
     fCapacity = fCapacity ? fCapacity * 2 : 16;
@@ -38,21 +34,80 @@ void TagHandlerForBrenvik::grow() {
     fCtx->pool0().freeArray(old, oldCapacity);
 }
 
-void TagHandlerForBrenvik::putTag(CG_Obj const* object, Tag* tag) {
-    if (!object) client_assertion_failed(kSrc, __LINE__, "object != 0");
-    if (!tag) client_assertion_failed(kSrc, __LINE__, "tag != 0");
+void ObjectTagTable::put(CG_Obj const* object, int category, Tag* tag) {
     // at most half full, so probing stays short and always ends
     if (2 * (fSize + 1) > fCapacity) grow();
-    int category = tag->category();
     Entry* e = slot(object, category);
     if (!e->object) ++fSize;
     *e = Entry{object, category, tag};
 }
 
-Tag* TagHandlerForBrenvik::getTag(CG_Obj const* object, int category) const {
+Tag* ObjectTagTable::get(CG_Obj const* object, int category) const {
     if (!object || !fCapacity) return nullptr;
     Entry* e = slot(object, category);
     return e->object ? e->tag : nullptr;
+}
+
+TagHandlerForBrenvik::TagHandlerForBrenvik(CG_Ctx* ctx) : fTags(ctx) {
+    if (!ctx) client_assertion_failed(kSrc, __LINE__, "ctx != 0");
+}
+
+void TagHandlerForBrenvik::putTag(CG_Obj const* object, Tag* tag) {
+    if (!object) client_assertion_failed(kSrc, __LINE__, "object != 0");
+    if (!tag) client_assertion_failed(kSrc, __LINE__, "tag != 0");
+    fTags.put(object, tag->category(), tag);
+}
+
+// ---------------------------------------------------------------- source locations
+
+TagCreatorSourceLocationPropagator const* TagCreatorSourceLocationPropagator::fpActive = nullptr;
+
+SourceLocationTagHandler* SourceLocationTagHandler::find(CG_Ctx* ctx) {
+    return ctx ? cast(ctx->handlerRegistry()->handler(kCategory)) : nullptr;
+}
+
+SourceLocationTagHandler* SourceLocationTagHandler::of(CG_Ctx* ctx) {
+    if (SourceLocationTagHandler* h = find(ctx)) return h;
+    auto* made = ctx->pool0().make<SourceLocationTagHandler>(ctx);
+    cg_ctx_register_handler(ctx, made);
+    return made;
+}
+
+void SourceLocationTagHandler::share(CG_Obj const* object, SourceLocationTag const* tag) {
+    // the table does not change tags; it only hands them back as they were
+    if (tag) fTags.put(object, kCategory, const_cast<SourceLocationTag*>(tag));
+}
+
+SourceLocationTag const* SourceLocationTagHandler::add(CG_Obj const* object, String* location) {
+    auto* tag = fCtx->pool0().make<SourceLocationTag>(SourceLocationTag(location, get(object)));
+    share(object, tag);
+    return tag;
+}
+
+SourceLocationTag const* addSourceLocationTag(Node* n, char const* location) {
+    if (!n || !n->cfg()) client_assertion_failed(kSrc, __LINE__, "node->cfg() != 0");
+    if (!location || !*location) client_assertion_failed(kSrc, __LINE__, "location != 0");
+    CG_Ctx* ctx = n->cfg()->context();
+    return SourceLocationTagHandler::of(ctx)->add(n, ctx->internString(location));
+}
+
+SourceLocationTag const* getSourceLocationTag(Node const* n) {
+    SourceLocationTagHandler* h = n && n->cfg() ? SourceLocationTagHandler::find(n->cfg()->context()) : nullptr;
+    return h ? h->get(n) : nullptr;
+}
+
+SourceLocationTag const* getOldestSourceLocationTag(Node const* n) {
+    SourceLocationTag const* newest = getSourceLocationTag(n);
+    return newest ? newest->oldest() : nullptr;
+}
+
+TagCreatorSourceLocationPropagator::TagCreatorSourceLocationPropagator(Node const* node) : fPrevious(fpActive) {
+    if (node && node->cfg()) {
+        fCtx = node->cfg()->context();
+        fHandler = SourceLocationTagHandler::find(fCtx);
+        fTag = fHandler ? fHandler->get(node) : nullptr;
+    }
+    fpActive = this;
 }
 
 TagHandler* TagHandlerRegistry::handler(int category) const {

@@ -175,9 +175,10 @@ Type* concatenation(CG_Ctx* ctx, Type* const* types, unsigned n, int dim) {
 Type* TypeChecker::operatorType(Expr* e) {
     if (!e || !e->cfg()) return nullptr;
     CG_Ctx* ctx = e->cfg()->context();
+    OpTyping const rule = opInfo(e->op()).typing;
     // a call's type is its callee's business, whatever its arguments are
-    if (e->op() == OP::MULTI_OUTPUT_CALL) return cg_ctx_type(ctx, CG_VOID);
-    if (e->op() == OP::CALL) {
+    if (rule == OpTyping::MultiOutputCall) return cg_ctx_type(ctx, CG_VOID);
+    if (rule == OpTyping::Call) {
         Expr* callee = e->inData(0);
         auto* f = callee ? FunctionType::cast(unrenamed(callee->type())) : nullptr;
         return f ? f->returnType() : nullptr;
@@ -190,46 +191,28 @@ Type* TypeChecker::operatorType(Expr* e) {
     for (unsigned i = 0; i < n; ++i) {
         Expr* x = e->inData(i);
         // a conditional's condition is not looked at
-        if (e->op() == OP::CONDITIONAL && i == 0) continue;
+        if (rule == OpTyping::Select && i == 0) continue;
         if (!x || TypeChecker::isUntyped(x->type(), ctx)) return nullptr;
         in[i] = x->type();
     }
     Type* boolean = cg_ctx_type(ctx, CG_BOOLEAN);
-    switch (e->op()) {
-        case OP::ADD:
-        case OP::MINUS:
-        case OP::MUL:
-        case OP::DIV:
-        case OP::REM:
-        case OP::BIT_AND:
-        case OP::BIT_OR:
-        case OP::BIT_XOR: return n == 2 ? elementwise(ctx, in[0], in[1], e->op()) : nullptr;
-        case OP::SHL:
-        case OP::SHR: return n == 2 ? inCommonShape(ctx, in[0], in[1], elementOf(in[0])) : nullptr;
-        case OP::EQ:
-        case OP::NE:
-        case OP::LT:
-        case OP::LE:
-        case OP::GT:
-        case OP::GE:
-        case OP::LOG_AND:
-        case OP::LOG_OR: return n == 2 ? inCommonShape(ctx, in[0], in[1], boolean) : nullptr;
-        case OP::LOG_NOT: return n == 1 ? withElement(ctx, matrixOf(in[0]), boolean) : nullptr;
-        case OP::NEGATE:
-        case OP::BIT_NOT:
-        case OP::CONJ: return n == 1 ? in[0] : nullptr;
-        case OP::CONDITIONAL: return n == 3 ? elementwise(ctx, in[1], in[2], OP::CONDITIONAL) : nullptr;
-        case OP::ALL:
-        case OP::ANY: return n == 1 ? boolean : nullptr;
-        case OP::MATMUL: return n == 2 ? matrixProduct(ctx, in[0], in[1]) : nullptr;
-        case OP::TRANSPOSE: return n == 1 ? transposed(ctx, in[0]) : nullptr;
-        case OP::COMPLEX: return n == 2 ? complexOf(ctx, in[0], in[1]) : nullptr;
-        case OP::HORZCAT:
-        case OP::VERTCAT:
-        case OP::MATRIX_CAT:
-            return n ? concatenation(ctx, in, n, AbstractMatrixCatExpr::cast(e)->dimension()) : nullptr;
-        case OP::MATRIX_VAL: return n >= 1 ? elementOf(in[0]) : nullptr;
-        case OP::MATRIX_REF: {
+    switch (rule) {
+        case OpTyping::Elementwise: return n == 2 ? elementwise(ctx, in[0], in[1], e->op()) : nullptr;
+        case OpTyping::Shift: return n == 2 ? inCommonShape(ctx, in[0], in[1], elementOf(in[0])) : nullptr;
+        case OpTyping::Boolean: return n == 2 ? inCommonShape(ctx, in[0], in[1], boolean) : nullptr;
+        case OpTyping::BooleanNot: return n == 1 ? withElement(ctx, matrixOf(in[0]), boolean) : nullptr;
+        case OpTyping::Operand: return n == 1 ? in[0] : nullptr;
+        case OpTyping::Select: return n == 3 ? elementwise(ctx, in[1], in[2], e->op()) : nullptr;
+        case OpTyping::Reduce: return n == 1 ? boolean : nullptr;
+        case OpTyping::MatrixProduct: return n == 2 ? matrixProduct(ctx, in[0], in[1]) : nullptr;
+        case OpTyping::Transpose: return n == 1 ? transposed(ctx, in[0]) : nullptr;
+        case OpTyping::Complex: return n == 2 ? complexOf(ctx, in[0], in[1]) : nullptr;
+        case OpTyping::Concat: {
+            auto* c = AbstractMatrixCatExpr::cast(e);
+            return n && c ? concatenation(ctx, in, n, c->dimension()) : nullptr;
+        }
+        case OpTyping::Element: return n >= 1 ? elementOf(in[0]) : nullptr;
+        case OpTyping::ElementPlace: {
             if (n < 1) return nullptr;
             if (auto* p = PointerType::cast(unrenamed(in[0]))) {
                 MatrixType* m = matrixOf(p->base());
@@ -237,13 +220,13 @@ Type* TypeChecker::operatorType(Expr* e) {
             }
             return elementOf(in[0]);
         }
-        case OP::MATRIX_DIMS: {
+        case OpTyping::Dims: {
             MatrixType* m = n == 1 ? matrixOf(in[0]) : nullptr;
             if (!m) return nullptr;
             Size64 count(m->numDimensions());
             return TypeFactory(ctx).matrixType(TypeFactory(ctx).indexType(), &count, 1, true, nullptr);
         }
-        case OP::MATRIX_DIMS_REF: {
+        case OpTyping::DimsPlace: {
             // the matrix designated: a variable's own, or an address's target
             Type* place = n == 1 ? unrenamed(in[0]) : nullptr;
             if (auto* p = PointerType::cast(place)) place = p->base();
@@ -253,23 +236,26 @@ Type* TypeChecker::operatorType(Expr* e) {
             TypeFactory tf(ctx);
             return ctx->pointerType(tf.matrixType(tf.indexType(), &count, 1, true, nullptr), nullptr, nullptr);
         }
-        case OP::MEMBER_VAL: {
+        case OpTyping::Field: {
             auto* m = StructMemberExpr::cast(e);
             auto* s = n == 1 ? AggregateType::cast(unrenamed(in[0])) : nullptr;
             int i = m && m->fieldName() && s ? s->fieldIndex(m->fieldName()) : -1;
             return i < 0 ? nullptr : s->fieldType(static_cast<unsigned>(i));
         }
-        case OP::DEREF: {
+        case OpTyping::Deref: {
             auto* p = n == 1 ? PointerType::cast(unrenamed(in[0])) : nullptr;
             return p ? p->base() : nullptr;
         }
-        case OP::RANGE_VECTOR: {
+        case OpTyping::Range: {
             if (n != 3 || matrixOf(in[0]) || matrixOf(in[1]) || matrixOf(in[2])) return nullptr;
-            Type* t = commonElement(ctx, in[0], in[1], OP::RANGE_VECTOR);
-            return t ? commonElement(ctx, t, in[2], OP::RANGE_VECTOR) : nullptr;
+            Type* t = commonElement(ctx, in[0], in[1], e->op());
+            return t ? commonElement(ctx, t, in[2], e->op()) : nullptr;
         }
-        default: return nullptr;
+        case OpTyping::None:
+        case OpTyping::Call:
+        case OpTyping::MultiOutputCall: return nullptr;
     }
+    return nullptr;
 }
 
 }  // namespace CG

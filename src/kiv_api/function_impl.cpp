@@ -12,7 +12,6 @@
 #include "platform/cg_facade.hpp"
 #include "platform/cg_functions.hpp"
 #include "platform/cg_type_api.hpp"
-#include "utils/scratch.hpp"
 
 namespace KIV {
 
@@ -21,8 +20,6 @@ namespace {
 char const kSrc[] = "kiv_api\\functionfamily_impl";
 
 [[noreturn]] void fail(int line, char const* message) { client_assertion_failed(kSrc, line, message); }
-
-using KIVCG::PoolArray;
 
 Ublk_CodeCtor_Impl* requireActiveCodeCtor() {
     Ublk_CodeCtor_Impl* c = Ublk_CodeCtor_Impl::getActiveCodeCtor();
@@ -102,10 +99,10 @@ void Ublk_Function_Impl::findOrDeclare(char const* name, CG::ConstFactory* facto
     CG::FixptConstructionFacade* f = facade();
     CG_Ctx* ctx = f->context();
     unsigned const numArgs = static_cast<unsigned>(fInputTypes.size());
-    PoolArray<CG::Type*> argTypes(f->pool(), numArgs);
-    PoolArray<CG::String*> argNames(f->pool(), numArgs);
-    PoolArray<CG::Type*> resultTypes(f->pool(), 1);
-    PoolArray<CG::String*> resultNames(f->pool(), 1);
+    ScratchArray<CG::Type*> argTypes(f->pool(), numArgs);
+    ScratchArray<CG::String*> argNames(f->pool(), numArgs);
+    ScratchArray<CG::Type*> resultTypes(f->pool(), 1);
+    ScratchArray<CG::String*> resultNames(f->pool(), 1);
     for (unsigned i = 0; i < numArgs; ++i) argTypes[i] = fInputTypes[i].getType();
     resultTypes[0] = fOutputTypes[0].getType();
     CG::String* cgName = cg_string_create(ctx, name);
@@ -201,7 +198,7 @@ CG::Expr* Ublk_Function_Impl::adaptedArgument(Ublk_Value_Impl const& a, unsigned
 
 Ublk_Value_Impl Ublk_Function_Impl::call(Ublk_Value_Impl const* const* args, unsigned int numArgs) const {
     CG::FixptConstructionFacade* f = facade();
-    PoolArray<CG::Expr*> in(f->pool(), numArgs);
+    ScratchArray<CG::Expr*> in(f->pool(), numArgs);
     for (unsigned int i = 0; i < numArgs; ++i) in[i] = adaptedArgument(*args[i], i);
     // the call belongs to the function's code constructor, whichever one is
     // active, like the statements it appends
@@ -245,9 +242,9 @@ void Ublk_Function_Impl::callAndAssignOutput(Ublk_Value_Impl const* const* input
     // matrices and several outputs are written in place, through their
     // addresses
     CG::FixptConstructionFacade* f = facade();
-    PoolArray<CG::Expr*> in(f->pool(), numInputs);
+    ScratchArray<CG::Expr*> in(f->pool(), numInputs);
     for (unsigned int i = 0; i < numInputs; ++i) in[i] = adaptedArgument(*inputs[i], i);
-    PoolArray<CG::Expr*> out(f->pool(), numOutputs);
+    ScratchArray<CG::Expr*> out(f->pool(), numOutputs);
     for (unsigned int j = 0; j < numOutputs; ++j) out[j] = outputs[j]->pointer().getExpr();
     CG::NodeFactory& nodes = f->nodeFactory();
     CG::Expr* c = nodes.multiOutputCallExpr(nodes.constExpr(fFcn), in.data(), numInputs, out.data(), numOutputs, 1);
@@ -276,8 +273,8 @@ CG::Fcn* Ublk_Function_Impl::tflFcn(char const* name, std::vector<Ublk_Type_Impl
     CG::FixptConstructionFacade* f = facade();
     unsigned const numArgs = static_cast<unsigned>(argTypes.size());
     unsigned const numResults = static_cast<unsigned>(resultTypes.size());
-    PoolArray<CG::Type*> args(f->pool(), numArgs);
-    PoolArray<CG::Type*> results(f->pool(), numResults);
+    ScratchArray<CG::Type*> args(f->pool(), numArgs);
+    ScratchArray<CG::Type*> results(f->pool(), numResults);
     for (unsigned i = 0; i < numArgs; ++i) args[i] = argTypes[i].getType();
     for (unsigned j = 0; j < numResults; ++j) results[j] = resultTypes[j].getType();
     CG::CoreTflFacade tfl(f->cfg(), nullptr);

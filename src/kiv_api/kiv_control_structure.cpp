@@ -5,7 +5,6 @@
 #include "platform/cg_except.hpp"
 #include "platform/cg_tags.hpp"
 #include "platform/cg_type_api.hpp"
-#include "utils/scratch.hpp"
 
 namespace KIV {
 
@@ -338,8 +337,8 @@ void SwitchControlStructure::onEndSwitch() { fCodeCtor->mergeActiveControlStruct
 CG::Region* SwitchControlStructure::getRegion() {
     CG::FixptConstructionFacade* f = fCodeCtor->facade();
     std::size_t n = fCases.size();
-    KIVCG::PoolArray<CG::Expr*> labels(f->pool(), n);
-    KIVCG::PoolArray<CG::Region*> bodies(f->pool(), n);
+    ScratchArray<CG::Expr*> labels(f->pool(), n);
+    ScratchArray<CG::Region*> bodies(f->pool(), n);
     for (std::size_t i = 0; i < n; ++i) {
         labels[i] = fCases[i].label.getExpr();
         bodies[i] = fCases[i].body.getRegion();

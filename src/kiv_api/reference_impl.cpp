@@ -12,7 +12,6 @@
 #include "kiv_api/value_nodes.hpp"
 #include "platform/cg_except.hpp"
 #include "platform/cg_facade.hpp"
-#include "utils/scratch.hpp"
 
 namespace KIV {
 
@@ -21,8 +20,6 @@ namespace {
 char const kSrc[] = "kiv_api\\reference_impl";
 
 [[noreturn]] void fail(int line, char const* message) { client_assertion_failed(kSrc, line, message); }
-
-using KIVCG::PoolArray;
 
 char const kPointerReshape[] =
     "Reshaping a pointer is not allowed.  You can, however, dereference the pointer and reshape the resulting "
@@ -42,7 +39,7 @@ CG::Expr* readPlace(Ublk_CodeCtor_Impl* codeCtor, CG::Expr* place) {
     if (CG::MatrixRefExpr* m = CG::MatrixRefExpr::cast(place)) {
         CG::Expr* matrix = f->derefE(m->matrix());
         unsigned const n = m->numDimensions();
-        PoolArray<CG::Expr*> subscripts(f->pool(), n);
+        ScratchArray<CG::Expr*> subscripts(f->pool(), n);
         for (unsigned i = 0; i < n; ++i) subscripts[i] = m->subscript(i);
         return f->nodeFactory().matrixValExpr(matrix, subscripts.data(), n, nullptr);
     }
@@ -199,7 +196,7 @@ Ublk_Reference_Impl Ublk_Reference_Impl::subscript(Ublk_Value_Impl const* const*
     }
     Ublk_Value_Impl::checkSubscript(kSrc, own, indices, count);
     CG::FixptConstructionFacade* f = facade();
-    PoolArray<CG::Expr*> in(f->pool(), count);
+    ScratchArray<CG::Expr*> in(f->pool(), count);
     for (unsigned int i = 0; i < count; ++i) in[i] = indices[i]->getExpr();
     CG::Expr* address = fAddress.getExpr();
     return Ublk_Reference_Impl(f->nodeFactory().matrixRefExpr(address, in.data(), count, nullptr), fCodeCtor);

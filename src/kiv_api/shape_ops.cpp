@@ -12,7 +12,6 @@
 #include "kiv_api/value_nodes.hpp"
 #include "platform/cg_except.hpp"
 #include "platform/cg_facade.hpp"
-#include "utils/scratch.hpp"
 
 namespace KIV {
 
@@ -21,8 +20,6 @@ namespace {
 char const kSrc[] = "kiv_api\\value_impl";
 
 [[noreturn]] void fail(int line, char const* message) { client_assertion_failed(kSrc, line, message); }
-
-using KIVCG::PoolArray;
 
 // ---------------------------------------------------------------- dimensions of matrix types
 
@@ -136,7 +133,7 @@ Ublk_Value_Impl adaptDimensions(Ublk_Value_Impl const& x, Ublk_Type_Impl const& 
     CG::FixptConstructionFacade* f = x.facade();
     CG::Type* n = nullptr;
     {
-        PoolArray<CG::Size64> sizes(f->pool(), nDestDims);
+        ScratchArray<CG::Size64> sizes(f->pool(), nDestDims);
         unsigned k = 0;
         for (unsigned i = 0; i < leadingOnes; ++i) sizes[k++] = CG::Size64(1);
         for (unsigned i = 0; i < nSrcDims; ++i) sizes[k++] = upperBound(src, i);
@@ -269,7 +266,7 @@ Ublk_Value_Impl cat(int dimension, Ublk_Value_Impl const* const* inputs, unsigne
         if (inputs[i]->type().elementType() != element)
             fail(__LINE__, "All inputs to cat() must have the same element type.");
     CG::FixptConstructionFacade* f = inputs[0]->facade();
-    PoolArray<CG::Expr*> in(f->pool(), count);
+    ScratchArray<CG::Expr*> in(f->pool(), count);
     for (unsigned int i = 0; i < count; ++i) in[i] = inputs[i]->getExpr();
     return Ublk_Value_Impl(f->nodeFactory().matrixCatExpr(dimension, in.data(), count, nullptr));
 }

@@ -35,7 +35,6 @@ CG::Type* needType(CG::Type* t, int line, char const* missing) {
     return t;
 }
 
-using KIVCG::PoolArray;
 using KIVCG::ScratchPool;
 
 uint32_t low32(CG::Size64 s) { return static_cast<uint32_t>(static_cast<uint64_t>(s.raw())); }
@@ -61,12 +60,12 @@ Ublk_Type_Impl matrixOfRaw(Ublk_Type_Impl const& element, DimsInfo_tag const& di
     }
     CG::FixptConstructionFacade* f = element.facade();
     unsigned const n = static_cast<unsigned>(dims.numDims);
-    PoolArray<CG::Size64> sizes(f->pool(), n);
+    ScratchArray<CG::Size64> sizes(f->pool(), n);
     for (unsigned i = 0; i < n; ++i) sizes[i] = CG::Size64::createFromRaw(static_cast<int64_t>(dims.dims[i]));
     bool fixed = true;
     for (unsigned i = 0; modes && i < n; ++i) fixed = fixed && rawMode(modes, i) == FIXED_DIMS_MODE;
     if (fixed) return Ublk_Type_Impl(f->staticMatrixT(element.getType(), sizes.data(), n));
-    PoolArray<bool> variable(f->pool(), n);
+    ScratchArray<bool> variable(f->pool(), n);
     for (unsigned i = 0; i < n; ++i) variable[i] = rawMode(modes, i) == VARIABLE_DIMS_MODE;
     return Ublk_Type_Impl(
         f->typeFactory().dynamicMatrixType(element.getType(), sizes.data(), variable.data(), n, true, nullptr));
@@ -117,7 +116,7 @@ Ublk_Type_Impl::Ublk_Type_Impl(char const* name, EnumConstant const* constants, 
     CG::TypeFactory factory(f->fcn()->scope());
     ScratchPool scratch(ctx);
     CG::String* typeName = name ? cg_string_create(ctx, name) : nullptr;
-    PoolArray<CG::EnumTypeElement const*> elements(f->pool(), count);
+    ScratchArray<CG::EnumTypeElement const*> elements(f->pool(), count);
     for (unsigned int i = 0; i < count; ++i) {
         int64_t v = constants[i].value;
         if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
@@ -231,7 +230,7 @@ Ublk_Type_Impl Ublk_Type_Impl::withElementTypeOf(Ublk_Type_Impl const& other) co
     CG::TypeFactory& types = facade()->typeFactory();
     unsigned const n = m->numDimensions();
     if (CG::DynamicMatrixType::isa(m)) {
-        PoolArray<bool> flags(facade()->pool(), n);
+        ScratchArray<bool> flags(facade()->pool(), n);
         for (unsigned i = 0; i < n; ++i) flags[i] = m->isDynamicDimension(i);
         return Ublk_Type_Impl(types.customDynamicMatrixType(e.fType, m->symbolicDimensions(), flags.data(), n,
                                                             m->isColumnMajor(), nullptr, false, false));

@@ -10,7 +10,6 @@
 #include "kiv_api/ublk_barrier.hpp"
 #include "platform/cg_except.hpp"
 #include "platform/cg_facade.hpp"
-#include "utils/scratch.hpp"
 
 namespace KIV {
 
@@ -70,8 +69,6 @@ int enumIndex(FXP::DataValue const& d, CG::EnumType* e) {
         if (e->elementValue(i) == v) return static_cast<int>(i);
     fail(__LINE__, "Value does not exist in enumerated type.");
 }
-
-using KIVCG::PoolArray;
 
 CG::Expr* stringExpr(char const* text, char const* name) {
     Ublk_CodeCtor_Impl* cc = requireActiveCodeCtor();
@@ -301,7 +298,7 @@ Ublk_Value_Impl Ublk_Value_Impl::expandScalarTo(Ublk_Type_Impl const& destinatio
         // elsewhere
         CG::DynamicMatrixType* d = CG::DynamicMatrixType::cast(destinationType.getType());
         unsigned const n = d->numDimensions();
-        PoolArray<CG::Size64> sizes(f->pool(), n);
+        ScratchArray<CG::Size64> sizes(f->pool(), n);
         for (unsigned i = 0; i < n; ++i) sizes[i] = d->isDynamicDimension(i) ? CG::Size64(1) : d->dimension(i);
         target = f->staticMatrixT(own.getType(), sizes.data(), n);
     }
@@ -417,7 +414,7 @@ Ublk_Value_Impl Ublk_Value_Impl::subscript(Ublk_Value_Impl const* const* indices
     }
     checkSubscript(kSrc, own, indices, count);
     CG::FixptConstructionFacade* f = facade();
-    PoolArray<CG::Expr*> in(f->pool(), count);
+    ScratchArray<CG::Expr*> in(f->pool(), count);
     for (unsigned int i = 0; i < count; ++i) in[i] = indices[i]->getExpr();
     CG::Expr* m = getExpr();
     return Ublk_Value_Impl(f->nodeFactory().matrixValExpr(m, in.data(), count, nullptr));

@@ -18,13 +18,6 @@ bool controlStorageTypeForEnums() {
     return BVFEAT_ControlStorageTypeForEnums && BVFEAT_ControlStorageTypeForEnums->value() != 0;
 }
 
-// An array taken from the context's pool for the length of one call.
-template <class T>
-class ScratchArray : public PoolArray<T> {
-public:
-    ScratchArray(CG_Ctx* ctx, std::size_t n) : PoolArray<T>(ctx->pool0(), n) {}
-};
-
 // A negative count from a dimension description means no dimensions.
 unsigned dimCount(int n) { return n < 0 ? 0U : static_cast<unsigned>(n); }
 
@@ -72,13 +65,13 @@ CG::Type* KIVCGTypeBuilderBase::getCGTypeFromTypeAndDimsInfo(CG::Type* base, KIV
         if (dropDims && width == 1 && (!variable || fFlatType)) return base;
         if (fFlatType) return factory.colMajorVectorType(base, width, nullptr);
 
-        ScratchArray<CG::Size64> sizes(fCtx, n);
+        ScratchArray<CG::Size64> sizes(fCtx->pool0(), n);
         for (unsigned i = 0; i < n; ++i) {
             int d = dims.getDimension(static_cast<int>(i));
             sizes[i] = d < 0 ? CG::Size64::unknown() : CG::Size64(d);
         }
         if (!variable) return factory.colMajorMatrixType(base, sizes.data(), n, nullptr);
-        ScratchArray<bool> dynamicDims(fCtx, n);
+        ScratchArray<bool> dynamicDims(fCtx->pool0(), n);
         for (unsigned i = 0; i < n; ++i) dynamicDims[i] = true;
         return factory.dynamicMatrixType(base, sizes.data(), dynamicDims.data(), n, true, nullptr);
     }
@@ -86,7 +79,7 @@ CG::Type* KIVCGTypeBuilderBase::getCGTypeFromTypeAndDimsInfo(CG::Type* base, KIV
     BVTypeSys::SymbolicDimsTable const* table = dims.getSymbolicDimsTable();
     if (!table) fail(__LINE__, "The dimensions are symbolic but have no table of symbolic dimensions.");
     SymbolicDim2SymbolicSize toSize(fCtx, *table);
-    ScratchArray<CG::SymbolicSize*> sizes(fCtx, n);
+    ScratchArray<CG::SymbolicSize*> sizes(fCtx->pool0(), n);
     bool allOne = true;
     for (unsigned i = 0; i < n; ++i) {
         CG::SymbolicSize* s = toSize(dims.getSymbolicDimension(static_cast<int>(i)));

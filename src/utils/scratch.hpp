@@ -1,4 +1,6 @@
-// Scratch memory that goes back on every path out of a call.
+// Scratch memory that goes back on every path out of a call.  An array of
+// scratch memory is a ScratchArray (platform/cg_pool.hpp), whatever pool it
+// comes from.
 #pragma once
 
 #include <cstddef>
@@ -6,10 +8,6 @@
 #include "platform/cg_ir.hpp"
 
 namespace KIVCG {
-
-// An array from a pool, given back when it goes out of scope.
-template <class T>
-using PoolArray = ::ScratchArray<T>;
 
 // A scratch pool of a context, destroyed when it goes out of scope.
 class ScratchPool {

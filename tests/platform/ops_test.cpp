@@ -400,4 +400,57 @@ TEST_F(Ops, TypedNodesKeepTheirTypeAndUntypedOperandsGiveNone) {
     EXPECT_EQ(failureMessage([&] { tc->expectedType(nullptr); }), "e != 0");
 }
 
+// ---------------------------------------------------------------- the table
+
+// The names of the codes as a consumer outside the platform expands the
+// table, one entry per row and one for the codes outside it: the way a pass
+// builds its dispatch.
+constexpr char const* kRowNames[CG::kNumOpRows + 1] = {
+#define CG_OP(code, enumerator, name, view, print, symbol, typing) name,
+#include "platform/cg_ops.def"
+    "outside"};
+
+TEST(OpTable, AConsumersExpansionIsIndexedByRowAndHoldsEveryCodeOfTheIr) {
+    // the codes the IR has without a node class of their own here
+    std::vector<unsigned> codes = {1025, 1026, 1046, 1076, 1077, 1081, 1086, 1087, 1090, 1099, 1102, 1105,
+                                   2001, 2008, 2009, 2010};
+    for (unsigned c = 1036; c <= 1039; ++c) codes.push_back(c);
+    for (unsigned c = 1093; c <= 1096; ++c) codes.push_back(c);
+    for (unsigned c = 1134; c <= 1141; ++c) codes.push_back(c);
+    for (unsigned c : codes) {
+        OP op = static_cast<OP>(c);
+        ASSERT_LT(CG::opRow(op), CG::kNumOpRows) << c;
+        EXPECT_EQ(CG::opInfo(op).code, op);
+        EXPECT_STREQ(kRowNames[CG::opRow(op)], CG::opName(op)) << c;
+    }
+    EXPECT_STREQ(CG::opName(OP::OP_2001), "op2001") << "a code the system never builds prints as its number";
+    EXPECT_STREQ(CG::opName(OP::KIV_MATRIX_REF), "kivMatrixRef");
+    for (unsigned c : {0u, 1000u, 1010u, 1029u, 1500u, 2011u, 65535u}) {
+        OP op = static_cast<OP>(c);
+        EXPECT_EQ(CG::opRow(op), CG::kNumOpRows) << c;
+        EXPECT_STREQ(kRowNames[CG::opRow(op)], "outside");
+        EXPECT_EQ(CG::opName(op), "op" + std::to_string(c));
+        EXPECT_TRUE(CG::opIsA(op, CG::NodeView::Expr)) << "an unknown code is an expression";
+    }
+}
+
+TEST(OpTable, AViewIsThatOfItsClassAndOfEveryClassItDerivesFrom) {
+    using CG::NodeView;
+    struct Case {
+        OP op;
+        NodeView view;
+        bool is;
+    } const cases[] = {
+        {OP::MATRIX_REF, NodeView::MatrixRefExpr, true},     {OP::MATRIX_REF, NodeView::MatrixSubExpr, true},
+        {OP::MATRIX_VAL, NodeView::MatrixSubExpr, true},     {OP::MATRIX_VAL, NodeView::MatrixRefExpr, false},
+        {OP::MEMBER_REF, NodeView::StructMemberExpr, true},  {OP::MEMBER_VAL, NodeView::MemberRefExpr, false},
+        {OP::CALL, NodeView::AbstractCallExpr, true},        {OP::CALL, NodeView::MultiOutputCallExpr, false},
+        {OP::FOR_ENTRY_STMT, NodeView::SeseStmt, true},      {OP::FOR_ENTRY_STMT, NodeView::Expr, false},
+        {OP::ASSIGN, NodeView::SeseStmt, false},             {OP::ASSIGN, NodeView::Node, true},
+        {OP::KIV_MATRIX_VAL, NodeView::MatrixSubExpr, false}, {OP::IGNORED, NodeView::Expr, true},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(CG::opIsA(c.op, c.view), c.is) << CG::opName(c.op) << " view " << static_cast<int>(c.view);
+}
+
 }  // namespace

@@ -137,4 +137,127 @@ TEST_F(Tags, AnIfRegionIsTaggedThroughItsIfStatement) {
     EXPECT_EQ(h->getTag(ifRegion->ifStmt()->condition(), 11), nullptr);
 }
 
+// ---------------------------------------------------------------- source locations
+
+// A function g(int32 x) with a facade on it; n() makes a node of the graph.
+class SourceLocations : public Tags {
+protected:
+    SourceLocations() {
+        fcn = CG::cg_fcn_create_start2(module, "g");
+        x = CG::cg_fcn_create_add_input(fcn, "x", cg_ctx_type(ctx, CG::CG_INT32));
+        CG::cg_fcn_create_end(fcn);
+        f = new CG::SimpleConstructionFacade(fcn, nullptr, nullptr);
+    }
+    ~SourceLocations() override { delete f; }
+
+    CG::Expr* n() { return f->varE(x); }
+    // The texts of n's locations, newest first, "" for none.
+    static std::string locations(CG::Node const* node) {
+        std::string out;
+        for (CG::SourceLocationTag const* t = CG::getSourceLocationTag(node); t; t = t->older())
+            out += std::string(out.empty() ? "" : " < ") + t->text();
+        return out;
+    }
+    static std::string oldest(CG::Node const* node) {
+        CG::SourceLocationTag const* t = CG::getOldestSourceLocationTag(node);
+        return t ? t->text() : "";
+    }
+
+    CG::Scope* module = ctx->createScope(nullptr);
+    CG::Fcn* fcn = nullptr;
+    CG::Var* x = nullptr;
+    CG::SimpleConstructionFacade* f = nullptr;
+};
+
+TEST_F(SourceLocations, ANodeKeepsItsLocationsNewestFirstAndTheFirstIsTheOldest) {
+    CG::Expr* a = n();
+    EXPECT_EQ(CG::getSourceLocationTag(a), nullptr);
+    EXPECT_EQ(CG::getOldestSourceLocationTag(a), nullptr);
+    EXPECT_EQ(cg_ctx_handler_registry(ctx)->handler(CG::SourceLocationTag::kCategory), nullptr);
+
+    CG::addSourceLocationTag(a, "m/Sub/Gain");
+    CG::addSourceLocationTag(a, "m/Sub");
+    EXPECT_EQ(locations(a), "m/Sub < m/Sub/Gain");
+    EXPECT_EQ(oldest(a), "m/Sub/Gain");
+    EXPECT_EQ(CG::getSourceLocationTag(a)->category(), 12);
+    // the handler was registered by the first location
+    EXPECT_NE(CG::SourceLocationTagHandler::cast(cg_ctx_handler_registry(ctx)->handler(12)), nullptr);
+    EXPECT_EQ(locations(n()), "");
+
+    CG::NodeFactory outside(ctx, nullptr);
+    CG::Expr* loose = outside.varExpr(x);
+    EXPECT_EQ(failureMessage([&] { CG::addSourceLocationTag(loose, "m/A"); }), "node->cfg() != 0");
+    EXPECT_EQ(failureMessage([&] { CG::addSourceLocationTag(a, ""); }), "location != 0");
+    EXPECT_EQ(failureMessage([&] { CG::addSourceLocationTag(a, nullptr); }), "location != 0");
+    EXPECT_EQ(CG::getOldestSourceLocationTag(loose), nullptr);
+    EXPECT_EQ(CG::getOldestSourceLocationTag(nullptr), nullptr);
+}
+
+TEST_F(SourceLocations, NodesMadeUnderAPropagatorShareTheNodesLocations) {
+    CG::Expr* a = n();
+    CG::addSourceLocationTag(a, "m/A");
+    CG::addSourceLocationTag(a, "m/A/inner");
+    CG::Expr* b = n();
+    CG::addSourceLocationTag(b, "m/B");
+    CG::Expr* plain = n();
+
+    CG::Expr *madeA, *madeB, *madeAgainA, *madeUnderPlain;
+    CG::SeseStmt* stmtA;
+    {
+        CG::TagCreatorSourceLocationPropagator pa(a);
+        EXPECT_EQ(CG::TagCreatorSourceLocationPropagator::active(), &pa);
+        madeA = f->castE(n(), cg_ctx_type(ctx, CG::CG_DOUBLE));  // both the cast and its operand
+        stmtA = f->exprS(f->sint32E(1));
+        {
+            CG::TagCreatorSourceLocationPropagator pb(b);
+            madeB = n();
+            {
+                CG::TagCreatorSourceLocationPropagator pp(plain);
+                madeUnderPlain = n();
+            }
+        }
+        madeAgainA = n();
+    }
+    EXPECT_EQ(CG::TagCreatorSourceLocationPropagator::active(), nullptr);
+    CG::Expr* after = n();
+
+    // the very tag, so the chain and its oldest entry come along
+    EXPECT_EQ(CG::getSourceLocationTag(madeA), CG::getSourceLocationTag(a));
+    EXPECT_EQ(locations(madeA->inData(0)), "m/A/inner < m/A");
+    EXPECT_EQ(oldest(madeA), "m/A");
+    EXPECT_EQ(locations(stmtA), "m/A/inner < m/A");
+    EXPECT_EQ(locations(stmtA->inData(0)), "m/A/inner < m/A");
+    EXPECT_EQ(locations(madeB), "m/B");
+    EXPECT_EQ(locations(madeUnderPlain), "");  // the innermost propagator gives none
+    EXPECT_EQ(locations(madeAgainA), "m/A/inner < m/A");
+    EXPECT_EQ(locations(after), "");
+
+    // a location added to a node that shares a chain is its own
+    CG::addSourceLocationTag(madeB, "m/B/rewrite");
+    EXPECT_EQ(locations(madeB), "m/B/rewrite < m/B");
+    EXPECT_EQ(locations(b), "m/B");
+    EXPECT_EQ(oldest(madeB), "m/B");
+}
+
+TEST_F(SourceLocations, APropagatorLeavesNodesOfOtherContextsAlone) {
+    CG::Expr* a = n();
+    CG::addSourceLocationTag(a, "m/A");
+    CG_Ctx* other = cg_ctx_create();
+    CG::Fcn* g = CG::cg_fcn_create_start2(other->createScope(nullptr), "h");
+    CG::Var* y = CG::cg_fcn_create_add_input(g, "y", cg_ctx_type(other, CG::CG_INT32));
+    CG::cg_fcn_create_end(g);
+    {
+        CG::SimpleConstructionFacade fo(g, nullptr, nullptr);
+        CG::TagCreatorSourceLocationPropagator pa(a);
+        CG::Expr* there = fo.varE(y);
+        EXPECT_EQ(CG::getSourceLocationTag(there), nullptr);
+        EXPECT_EQ(cg_ctx_handler_registry(other)->handler(12), nullptr);
+        // nor does a propagator on a node outside any graph tag anything
+        CG::NodeFactory outside(ctx, nullptr);
+        CG::TagCreatorSourceLocationPropagator loose(outside.varExpr(x));
+        EXPECT_EQ(locations(n()), "");
+    }
+    cg_ctx_destroy(other);
+}
+
 }  // namespace

@@ -8,7 +8,7 @@ namespace CG {
 
 class CG_API AbstractCallExpr : public Expr {
 public:
-    static bool isa(Node const* n) { return n && (n->op() == OP::CALL || n->op() == OP::MULTI_OUTPUT_CALL); }
+    static bool isa(Node const* n) { return n && opIsA(n->op(), NodeView::AbstractCallExpr); }
     static AbstractCallExpr* cast(Node* n) { return isa(n) ? static_cast<AbstractCallExpr*>(n) : nullptr; }
 
     Expr* callee() const { return inData(0); }
@@ -34,7 +34,7 @@ protected:
 // A call with at most one output, which is the value of the node (1005).
 class CG_API CallExpr : public AbstractCallExpr {
 public:
-    static bool isa(Node const* n) { return n && n->op() == OP::CALL; }
+    static bool isa(Node const* n) { return n && opIsA(n->op(), NodeView::CallExpr); }
     static CallExpr* cast(Node* n) { return isa(n) ? static_cast<CallExpr*>(n) : nullptr; }
 
 private:
@@ -46,7 +46,7 @@ private:
 // outputs, one port each.  The node itself is of the void type.
 class CG_API MultiOutputCallExpr : public AbstractCallExpr {
 public:
-    static bool isa(Node const* n) { return n && n->op() == OP::MULTI_OUTPUT_CALL; }
+    static bool isa(Node const* n) { return n && opIsA(n->op(), NodeView::MultiOutputCallExpr); }
     static MultiOutputCallExpr* cast(Node* n) { return isa(n) ? static_cast<MultiOutputCallExpr*>(n) : nullptr; }
     unsigned numOutputs() const { return numInData() - 1 - fNumInputs; }
     // Output j, or null past the outputs.

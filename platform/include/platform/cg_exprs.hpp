@@ -10,7 +10,7 @@ namespace CG {
 // Kind 1095 reads the element, 1030 designates it.
 class CG_API MatrixSubExpr : public Expr {
 public:
-    static bool isa(Node const* n) { return n && (n->op() == OP::MATRIX_VAL || n->op() == OP::MATRIX_REF); }
+    static bool isa(Node const* n) { return n && opIsA(n->op(), NodeView::MatrixSubExpr); }
     static MatrixSubExpr* cast(Node* n) { return isa(n) ? static_cast<MatrixSubExpr*>(n) : nullptr; }
     Expr* matrix() const { return inData(0); }
     unsigned numDimensions() const { return numInData() - 1; }
@@ -19,7 +19,7 @@ public:
 
 class CG_API MatrixRefExpr : public MatrixSubExpr {
 public:
-    static bool isa(Node const* n) { return n && n->op() == OP::MATRIX_REF; }
+    static bool isa(Node const* n) { return n && opIsA(n->op(), NodeView::MatrixRefExpr); }
     static MatrixRefExpr* cast(Node* n) { return isa(n) ? static_cast<MatrixRefExpr*>(n) : nullptr; }
 };
 
@@ -27,7 +27,7 @@ public:
 // a run-time size operand.
 class CG_API MatrixExpandExpr : public Expr {
 public:
-    static bool isa(Node const* n) { return n && (n->op() == OP::MATRIX_EXPAND || n->op() == OP::MATRIX_FILL); }
+    static bool isa(Node const* n) { return n && opIsA(n->op(), NodeView::MatrixExpandExpr); }
     static MatrixExpandExpr* cast(Node* n) { return isa(n) ? static_cast<MatrixExpandExpr*>(n) : nullptr; }
 };
 
@@ -35,7 +35,7 @@ public:
 // reads, or an address, whose target it reads.
 class CG_API DerefExpr : public Expr {
 public:
-    static bool isa(Node const* n) { return n && n->op() == OP::DEREF; }
+    static bool isa(Node const* n) { return n && opIsA(n->op(), NodeView::DerefExpr); }
     static DerefExpr* cast(Node* n) { return isa(n) ? static_cast<DerefExpr*>(n) : nullptr; }
     Expr* operand() const { return inData(0); }
 };
@@ -47,7 +47,7 @@ public:
 // the field's type.
 class CG_API StructMemberExpr : public Expr {
 public:
-    static bool isa(Node const* n) { return n && (n->op() == OP::MEMBER_VAL || n->op() == OP::MEMBER_REF); }
+    static bool isa(Node const* n) { return n && opIsA(n->op(), NodeView::StructMemberExpr); }
     static StructMemberExpr* cast(Node* n) { return isa(n) ? static_cast<StructMemberExpr*>(n) : nullptr; }
     Expr* structure() const { return inData(0); }
     // Null for a member node made without a field (NodeFactory::opExpr).
@@ -62,13 +62,13 @@ protected:
 
 class CG_API MemberValExpr : public StructMemberExpr {
 public:
-    static bool isa(Node const* n) { return n && n->op() == OP::MEMBER_VAL; }
+    static bool isa(Node const* n) { return n && opIsA(n->op(), NodeView::MemberValExpr); }
     static MemberValExpr* cast(Node* n) { return isa(n) ? static_cast<MemberValExpr*>(n) : nullptr; }
 };
 
 class CG_API MemberRefExpr : public StructMemberExpr {
 public:
-    static bool isa(Node const* n) { return n && n->op() == OP::MEMBER_REF; }
+    static bool isa(Node const* n) { return n && opIsA(n->op(), NodeView::MemberRefExpr); }
     static MemberRefExpr* cast(Node* n) { return isa(n) ? static_cast<MemberRefExpr*>(n) : nullptr; }
 };
 
@@ -76,7 +76,7 @@ public:
 // value written.
 class CG_API AssignExpr : public Expr {
 public:
-    static bool isa(Node const* n) { return n && n->op() == OP::ASSIGN; }
+    static bool isa(Node const* n) { return n && opIsA(n->op(), NodeView::AssignExpr); }
     static AssignExpr* cast(Node* n) { return isa(n) ? static_cast<AssignExpr*>(n) : nullptr; }
     Expr* target() const { return inData(0); }
     Expr* value() const { return inData(1); }
@@ -85,7 +85,7 @@ public:
 // A named symbolic size used as a value (kind 1106).
 class CG_API SymbolicSizeExpr : public Expr {
 public:
-    static bool isa(Node const* n) { return n && n->op() == OP::SYMBOLIC_SIZE; }
+    static bool isa(Node const* n) { return n && opIsA(n->op(), NodeView::SymbolicSizeExpr); }
     static SymbolicSizeExpr* cast(Node* n) { return isa(n) ? static_cast<SymbolicSizeExpr*>(n) : nullptr; }
     SymbolicSize* size() const { return fSize; }
 

@@ -33,7 +33,7 @@ namespace CG {
 // a matrix gives the matrix's shape, two matrices must have one shape.  A
 // result with a shape is an unnamed matrix type.
 //
-// Operations:
+// Operations (the typing column of cg_ops.def gives each code its rule):
 //   + - * / % & | ^         the common element type, in the common shape
 //   << >>                   the left operand's element type, in the common
 //                           shape
@@ -180,6 +180,9 @@ public:
     Expr* matrixRefExpr(Expr* m, Expr* const* indices, unsigned n, Type* t);
     Expr* matrixExpandExpr(Expr* scalar, Expr* size, Type* t);
     Expr* matrixDimsValExpr(Expr* m, Type* t);
+    // The contents of the place (a variable or an address) e designates
+    // (1041), of type t.
+    DerefExpr* derefExpr(Expr* e, Type* t) { return static_cast<DerefExpr*>(unaryExpr(OP::DEREF, e, t)); }
     // The run-time dimensions of the matrix m designates, as a place to
     // write (1087).
     Expr* matrixDimsRefExpr(Expr* m, Type* t);
@@ -205,6 +208,8 @@ public:
     CommentStmt* commentStmt(char const* text);
     IfStmt* ifStmt(Expr* cond, Region* thenR, Region* elseR);
     WhileStmt* whileStmt(Expr* cond, Region* body);
+    // for (index = range) body: index designates the loop's index.
+    ForEntryStmt* forEntryStmt(Expr* index, Expr* range, Region* body);
     SwitchStmt* switchStmt(Expr* cond, Expr* const* labels, Region* const* bodies, unsigned n, Region* dflt);
 
     BasicBlockRegion* basicBlockRegion(SeseStmt* s);
@@ -277,8 +282,9 @@ public:
     // variable's type; of an address the target, of the pointed-to type.
     DerefExpr* derefE(Expr* place);
     ConstExpr* sint32E(int32_t v);
-    // A constant of the index type.
+    // A constant of the index type, and one of the target's int type.
     ConstExpr* indexE(int64_t v);
+    ConstExpr* targetIntE(int64_t v) { return constE(fConsts.targetIntConst(v)); }
     Expr* cloneE(Expr* e) { return fNodes.cloneExpr(e); }
     Expr* unaryE(OP op, Expr* a, Type* t) { return fNodes.unaryExpr(op, a, t); }
     Expr* binaryE(OP op, Expr* a, Expr* b, Type* t) { return fNodes.binaryExpr(op, a, b, t); }
@@ -315,6 +321,7 @@ public:
     BasicBlockRegion* basicBlockR(SeseStmt* s) { return fNodes.basicBlockRegion(s); }
     Region* ifR(Expr* cond, Region* thenR, Region* elseR);
     Region* whileR(Expr* cond, Region* body);
+    Region* forR(Expr* index, Expr* range, Region* body);
     Region* switchR(Expr* cond, Expr* const* labels, Region* const* bodies, unsigned n, Region* dflt);
 
     // variables

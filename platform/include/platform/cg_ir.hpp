@@ -225,6 +225,8 @@ public:
 
     // The consumer of e and the port where it uses e.
     static Node* outData(Node const* e) { return e->fOut; }
+    // The number of consumers: 1 for an expression in use, else 0.
+    unsigned numOutData() const { return fOut ? 1u : 0u; }
     static unsigned outDataDstIndex(Node const* e) { return e->fOutIdx; }
 
     void markForDeletion() {
@@ -234,7 +236,7 @@ public:
     bool isMarkedForDeletion() const { return hasFlags(kMarkedForDeletion); }
     void markCfgDirty();
 
-    bool isStmt() const;
+    bool isStmt() const { return opIsStmt(fOp); }
 
 protected:
     friend class NodeFactory;
@@ -291,7 +293,7 @@ protected:
 
 class CG_API ConstExpr : public Expr {
 public:
-    static bool isa(Node const* n) { return n && n->op() == OP::CONST; }
+    static bool isa(Node const* n) { return n && opIsA(n->op(), NodeView::ConstExpr); }
     static ConstExpr* cast(Node* n) { return isa(n) ? static_cast<ConstExpr*>(n) : nullptr; }
     Const* constant() const { return fConst; }
 
@@ -303,7 +305,7 @@ private:
 
 class CG_API VarExpr : public Expr {
 public:
-    static bool isa(Node const* n) { return n && n->op() == OP::VAR; }
+    static bool isa(Node const* n) { return n && opIsA(n->op(), NodeView::VarExpr); }
     static VarExpr* cast(Node* n) { return isa(n) ? static_cast<VarExpr*>(n) : nullptr; }
     Var* var() const { return fVar; }
 
@@ -317,7 +319,7 @@ private:
 // node, not an input.
 class CG_API SizeofExpr : public Expr {
 public:
-    static bool isa(Node const* n) { return n && n->op() == OP::SIZEOF; }
+    static bool isa(Node const* n) { return n && opIsA(n->op(), NodeView::SizeofExpr); }
     static SizeofExpr* cast(Node* n) { return isa(n) ? static_cast<SizeofExpr*>(n) : nullptr; }
     Type* typeArg() const { return fTypeArg; }
     void setTypeArg(Type* t) { fTypeArg = t; }
@@ -349,7 +351,7 @@ protected:
 
 class CG_API ExprStmt : public SeseStmt {
 public:
-    static bool isa(Node const* n) { return n && n->op() == OP::EXPR_STMT; }
+    static bool isa(Node const* n) { return n && opIsA(n->op(), NodeView::ExprStmt); }
     static ExprStmt* cast(Node* n) { return isa(n) ? static_cast<ExprStmt*>(n) : nullptr; }
     Expr* expr() const { return inData(0); }
 
@@ -360,7 +362,7 @@ private:
 
 class CG_API CommentStmt : public SeseStmt {
 public:
-    static bool isa(Node const* n) { return n && n->op() == OP::COMMENT_STMT; }
+    static bool isa(Node const* n) { return n && opIsA(n->op(), NodeView::CommentStmt); }
     static CommentStmt* cast(Node* n) { return isa(n) ? static_cast<CommentStmt*>(n) : nullptr; }
     char const* text() const { return fText; }
 
@@ -373,7 +375,7 @@ private:
 // if (cond) then else; the else region may be null.
 class CG_API IfStmt : public SeseStmt {
 public:
-    static bool isa(Node const* n) { return n && n->op() == OP::IF_STMT; }
+    static bool isa(Node const* n) { return n && opIsA(n->op(), NodeView::IfStmt); }
     static IfStmt* cast(Node* n) { return isa(n) ? static_cast<IfStmt*>(n) : nullptr; }
     Expr* condition() const { return inData(0); }
     Region* thenRegion() const { return fThen; }
@@ -389,9 +391,26 @@ private:
 // while (cond) body.
 class CG_API WhileStmt : public SeseStmt {
 public:
-    static bool isa(Node const* n) { return n && n->op() == OP::WHILE_STMT; }
+    static bool isa(Node const* n) { return n && opIsA(n->op(), NodeView::WhileStmt); }
     static WhileStmt* cast(Node* n) { return isa(n) ? static_cast<WhileStmt*>(n) : nullptr; }
     Expr* condition() const { return inData(0); }
+    Region* body() const { return fBody; }
+
+private:
+    friend class NodeFactory;
+    using SeseStmt::SeseStmt;
+    Region* fBody = nullptr;
+};
+
+// The entry of a counted loop: for (index = range) body, the body run once
+// for each element of the range, the index taking the element's value.
+// Port 0 designates the index, port 1 is the range (a range vector).
+class CG_API ForEntryStmt : public SeseStmt {
+public:
+    static bool isa(Node const* n) { return n && opIsA(n->op(), NodeView::ForEntryStmt); }
+    static ForEntryStmt* cast(Node* n) { return isa(n) ? static_cast<ForEntryStmt*>(n) : nullptr; }
+    Expr* index() const { return inData(0); }
+    Expr* range() const { return inData(1); }
     Region* body() const { return fBody; }
 
 private:
@@ -404,7 +423,7 @@ private:
 // condition, ports 1..n the labels.
 class CG_API SwitchStmt : public SeseStmt {
 public:
-    static bool isa(Node const* n) { return n && n->op() == OP::SWITCH_STMT; }
+    static bool isa(Node const* n) { return n && opIsA(n->op(), NodeView::SwitchStmt); }
     static SwitchStmt* cast(Node* n) { return isa(n) ? static_cast<SwitchStmt*>(n) : nullptr; }
     Expr* condition() const { return inData(0); }
     unsigned numCases() const { return numInData() - 1; }
@@ -436,7 +455,7 @@ private:
     SeseStmt* fDst;
 };
 
-enum class RegionKind : uint8_t { BasicBlock, Sequence, If, While, Switch };
+enum class RegionKind : uint8_t { BasicBlock, Sequence, If, While, Switch, For };
 
 class CG_API Region {
 public:

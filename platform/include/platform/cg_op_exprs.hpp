@@ -11,7 +11,7 @@ namespace CG {
 // is the operand, the node's type the target.
 class CG_API CastExpr : public Expr {
 public:
-    static bool isa(Node const* n) { return n && (n->op() == OP::CAST || n->op() == OP::REINTERPRET_CAST); }
+    static bool isa(Node const* n) { return n && opIsA(n->op(), NodeView::CastExpr); }
     static CastExpr* cast(Node* n) { return isa(n) ? static_cast<CastExpr*>(n) : nullptr; }
     Expr* operand() const { return inData(0); }
     bool isReinterpretation() const { return op() == OP::REINTERPRET_CAST; }
@@ -25,20 +25,20 @@ public:
 // a + b (1027).
 class CG_API AddExpr : public Expr {
 public:
-    static bool isa(Node const* n) { return n && n->op() == OP::ADD; }
+    static bool isa(Node const* n) { return n && opIsA(n->op(), NodeView::AddExpr); }
     static AddExpr* cast(Node* n) { return isa(n) ? static_cast<AddExpr*>(n) : nullptr; }
 };
 
 // a == b (1017) and a != b (1018).
 class CG_API EqualExpr : public Expr {
 public:
-    static bool isa(Node const* n) { return n && n->op() == OP::EQ; }
+    static bool isa(Node const* n) { return n && opIsA(n->op(), NodeView::EqualExpr); }
     static EqualExpr* cast(Node* n) { return isa(n) ? static_cast<EqualExpr*>(n) : nullptr; }
 };
 
 class CG_API NotEqualExpr : public Expr {
 public:
-    static bool isa(Node const* n) { return n && n->op() == OP::NE; }
+    static bool isa(Node const* n) { return n && opIsA(n->op(), NodeView::NotEqualExpr); }
     static NotEqualExpr* cast(Node* n) { return isa(n) ? static_cast<NotEqualExpr*>(n) : nullptr; }
 };
 
@@ -47,7 +47,7 @@ public:
 // dimensions.
 class CG_API MatrixReshapeExpr : public Expr {
 public:
-    static bool isa(Node const* n) { return n && (n->op() == OP::RESHAPE || n->op() == OP::RESHAPE_REF); }
+    static bool isa(Node const* n) { return n && opIsA(n->op(), NodeView::MatrixReshapeExpr); }
     static MatrixReshapeExpr* cast(Node* n) { return isa(n) ? static_cast<MatrixReshapeExpr*>(n) : nullptr; }
     Expr* matrix() const { return inData(0); }
     Expr* dimensionsExpr() const { return inData(1); }
@@ -58,9 +58,7 @@ public:
 // dimension it was made with).
 class CG_API AbstractMatrixCatExpr : public Expr {
 public:
-    static bool isa(Node const* n) {
-        return n && (n->op() == OP::HORZCAT || n->op() == OP::VERTCAT || n->op() == OP::MATRIX_CAT);
-    }
+    static bool isa(Node const* n) { return n && opIsA(n->op(), NodeView::AbstractMatrixCatExpr); }
     static AbstractMatrixCatExpr* cast(Node* n) { return isa(n) ? static_cast<AbstractMatrixCatExpr*>(n) : nullptr; }
     int dimension() const {
         switch (op()) {
@@ -71,9 +69,25 @@ public:
     }
 };
 
+// The range vector start, start + step, ... up to end (1080): ports 0, 1
+// and 2 are start, step and end.
+class CG_API VectorExpr : public Expr {
+public:
+    static bool isa(Node const* n) { return n && opIsA(n->op(), NodeView::VectorExpr); }
+    static VectorExpr* cast(Node* n) { return isa(n) ? static_cast<VectorExpr*>(n) : nullptr; }
+    Expr* start() const { return inData(0); }
+    Expr* step() const { return inData(1); }
+    Expr* end() const { return inData(2); }
+    // The number of elements as far as the operands tell it: with numeric
+    // constants floor((end - start) / step) + 1, 0 for a range that runs
+    // the wrong way; with start and step the constant 1 and a symbolic size
+    // as end, that size; otherwise (a zero step too) the unknown size.
+    SymbolicSize* getSymbolicNumElements() const;
+};
+
 class CG_API MatrixCatExpr : public AbstractMatrixCatExpr {
 public:
-    static bool isa(Node const* n) { return n && n->op() == OP::MATRIX_CAT; }
+    static bool isa(Node const* n) { return n && opIsA(n->op(), NodeView::MatrixCatExpr); }
     static MatrixCatExpr* cast(Node* n) { return isa(n) ? static_cast<MatrixCatExpr*>(n) : nullptr; }
 };
 

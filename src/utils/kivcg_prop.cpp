@@ -1,0 +1,233 @@
+// The size-propagation pass: its lifetime, the statement walk, the dispatch
+// from node kind to rule with the default rules, the conventions every rule
+// goes through, and the entry points over a module or one function.
+#include "kivcg/kivcg_prop.hpp"
+
+#include <memory>
+#include <string>
+
+#include "platform/cg_except.hpp"
+#include "platform/cg_tags.hpp"
+#include "utils/kivcg_prop_internal.hpp"
+
+namespace KIVCG {
+
+using prop::kSrc;
+
+namespace {
+
+[[noreturn]] void fail(int aLine, char const* aMessage) { client_assertion_failed(kSrc, aLine, aMessage); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- lifetime
+
+PropagateSizes::PropagateSizes(CG::Const* aFcn, bool aRecurseOnInputs, CG::Scope* aCustomCodeScope, bool aTaintMode)
+    : fFacade(nullptr),
+      fCustomCodeScope(aCustomCodeScope),
+      fPool(nullptr),
+      fRecurseOnInputs(aRecurseOnInputs),
+      fTaintMode(aTaintMode) {
+    CG::Fcn* fcn = CG::Fcn::cast(aFcn);
+    if (!fcn) fail(__LINE__, "The size propagation pass needs a function constant.");
+    std::unique_ptr<CG::SimpleConstructionFacade> facade(
+        new CG::SimpleConstructionFacade(fcn, fcn->context()->typeChecker(), nullptr));
+    fPool = cg_pool_create_(fcn->context());
+    fFacade = facade.release();
+}
+
+PropagateSizes::~PropagateSizes() {
+    cg_pool_destroy(fFacade->context(), fPool);
+    fTaintingPayload.reset();
+    delete fFacade;
+}
+
+void PropagateSizes::setTaintingPayload(char const* aText, char const* aFile, unsigned int aLine) {
+    fTaintingPayload = BVCG::TaintingPayload(aText, aFile, aLine);
+}
+
+// ---------------------------------------------------------------- the pass
+
+void PropagateSizes::apply() {
+    CG::Cfg* graph = cfg();
+    if (!graph) return;
+    KIVCGType propType(context(), fPool);
+    // each statement once, in the graph's order; no fixed point is sought
+    for (CG::StmtIterator it(graph); !it.done(); ++it) {
+        CG::SeseStmt* s = *it;
+        switch (s->op()) {
+            case CG::OP::IF_STMT:
+            case CG::OP::SWITCH_STMT:
+            case CG::OP::EXPR_STMT:
+                clearTaintingPayload();
+                propNode(s, propType);
+                break;
+            default: break;
+        }
+    }
+    graph->makeCompact();
+    // the clean-up rewrites, while propType is alive
+    cleanUp();
+}
+
+// ---------------------------------------------------------------- dispatch
+
+// The tables are made at compile time from the IR's table of operation
+// codes: one entry per row of it, indexed by CG::opRow, and one more for the
+// codes outside it; each entry is the rule of the pass's rows for that code,
+// or the default rule.
+struct PropagateSizes::DispatchTables {
+    struct Row {
+        CG::OP code;
+        Rule rule;
+    };
+    // the rows of the rule files; a last row without a rule closes each list
+    static constexpr Row kValueRows[] = {
+#define PROP_RULE(enumerator, rule) {CG::OP::enumerator, &PropagateSizes::rule},
+#include "utils/kivcg_prop_rules.def"
+        {CG::OP(0), nullptr}};
+    static constexpr Row kPlaceRows[] = {
+#define PROP_PLACE_RULE(enumerator, rule) {CG::OP::enumerator, &PropagateSizes::rule},
+#include "utils/kivcg_prop_rules.def"
+        {CG::OP(0), nullptr}};
+
+    // (the closing row is never looked at)
+    template <std::size_t N>
+    static constexpr Rule ruleOf(Row const (&aRows)[N], CG::OP aCode, Rule aDefault) {
+        for (std::size_t i = 0; i + 1 < N; ++i)
+            if (aRows[i].code == aCode) return aRows[i].rule;
+        return aDefault;
+    }
+
+    // a kind has at most one row in each table
+    template <std::size_t N>
+    static constexpr bool distinct(Row const (&aRows)[N]) {
+        for (std::size_t i = 0; i + 1 < N; ++i)
+            for (std::size_t j = i + 1; j + 1 < N; ++j)
+                if (aRows[i].code == aRows[j].code) return false;
+        return true;
+    }
+
+    static Rule const kValue[CG::kNumOpRows + 1];
+    static Rule const kPlace[CG::kNumOpRows + 1];
+};
+
+// (made once the class is complete: the rules are its members)
+PropagateSizes::Rule const PropagateSizes::DispatchTables::kValue[CG::kNumOpRows + 1] = {
+#define CG_OP(code, enumerator, name, view, print, symbol, typing) \
+    ruleOf(kValueRows, CG::OP::enumerator, &PropagateSizes::propUnhandled),
+#include "platform/cg_ops.def"
+    &PropagateSizes::propUnhandled};
+
+PropagateSizes::Rule const PropagateSizes::DispatchTables::kPlace[CG::kNumOpRows + 1] = {
+#define CG_OP(code, enumerator, name, view, print, symbol, typing) \
+    ruleOf(kPlaceRows, CG::OP::enumerator, &PropagateSizes::propUnhandledPlace),
+#include "platform/cg_ops.def"
+    &PropagateSizes::propUnhandledPlace};
+
+void PropagateSizes::propNode(CG::Node* aNode, KIVCGType& propType) {
+    static_assert(DispatchTables::distinct(DispatchTables::kValueRows) &&
+                      DispatchTables::distinct(DispatchTables::kPlaceRows),
+                  "a node kind has one row in each dispatch table");
+    (this->*DispatchTables::kValue[CG::opRow(aNode->op())])(aNode, propType);
+}
+
+CG::Type* PropagateSizes::currentType(CG::Node* aNode) const {
+    if (!aNode->type()) aNode->setType(cg_ctx_type(context(), CG::CG_UNKNOWN));
+    return aNode->type();
+}
+
+void PropagateSizes::propRHS(CG::Node* aNode, KIVCGType& propType) {
+    // nodes made now inherit aNode's source location
+    CG::TagCreatorSourceLocationPropagator location(aNode);
+    CG::Type* current = currentType(aNode);
+    if (!fRecurseOnInputs) {
+        propType.convert(current);
+        convertDynamicDims(aNode, propType);
+        return;
+    }
+    propNode(aNode, propType);
+    if (!fTaintMode) enforceMatrixSizeConstraint(aNode);
+}
+
+void PropagateSizes::propLHS(CG::Node* aNode, KIVCGType& propType) {
+    if (!fRecurseOnInputs) {
+        propType.convert(currentType(aNode));
+        return;
+    }
+    (this->*DispatchTables::kPlace[CG::opRow(aNode->op())])(aNode, propType);
+}
+
+// ---------------------------------------------------------------- driver rows
+
+void PropagateSizes::propIgnored(CG::Node*, KIVCGType&) {}
+
+void PropagateSizes::propUnexpected(CG::Node* aNode, KIVCGType&) {
+    std::string const message =
+        std::string("KIVCG::propRHS - Unexpected node type '") + aNode->opName() + "' encountered";
+    fail(__LINE__, message.c_str());
+}
+
+// An unhandled kind takes the type of its last input.
+void PropagateSizes::propUnhandled(CG::Node* aNode, KIVCGType& propType) {
+    prop::trace("WARNING in KIVCG::propRHS - Unhandled node type '%s'\n", aNode->opName());
+    for (unsigned int i = 0; i < aNode->numInData(); ++i)
+        if (!propInput(aNode, i, propType)) return;
+    cg_node_set_output_type(aNode, propType.convert());
+}
+
+void PropagateSizes::propUnhandledPlace(CG::Node* aNode, KIVCGType& propType) {
+    prop::trace("WARNING in KIVCG::propLHS - Unhandled node type '%s'\n", aNode->opName());
+    for (unsigned int i = 0; i < aNode->numInData(); ++i)
+        if (!propInput(aNode, i, propType)) return;
+    cg_node_set_output_type(aNode, propType.convert());
+}
+
+// ---------------------------------------------------------------- conventions
+
+bool PropagateSizes::propInput(CG::Node* aNode, unsigned int aPort, KIVCGType& aType) {
+    if (haveTaintingPayload()) return false;
+    CG::Expr* input = aNode->inData(aPort);
+    assertCondition(input != nullptr, "An input port of the node is empty.", __LINE__);
+    propRHS(input, aType);
+    return !haveTaintingPayload();
+}
+
+bool PropagateSizes::propPlaceInput(CG::Node* aNode, unsigned int aPort, KIVCGType& aType) {
+    if (haveTaintingPayload()) return false;
+    CG::Expr* input = aNode->inData(aPort);
+    assertCondition(input != nullptr, "An input port of the node is empty.", __LINE__);
+    propLHS(input, aType);
+    return !haveTaintingPayload();
+}
+
+bool PropagateSizes::checkCondition(bool aHolds, char const* aText, int aLine) {
+    if (aHolds) return true;
+    if (!fTaintMode) fail(aLine, aText);
+    setTaintingPayload(aText, kSrc, static_cast<unsigned int>(aLine));
+    return false;
+}
+
+void PropagateSizes::assertCondition(bool aHolds, char const* aText, int aLine) const {
+    if (!aHolds) fail(aLine, aText);
+}
+
+// ---------------------------------------------------------------- entry points
+
+void KIVPropagateSizes(CG::Scope* aModule, CG::Scope* aCustomCodeScope) {
+    if (!aModule) return;
+    for (CG::Symbol* s = aModule->firstSymbol(); s; s = s->next()) {
+        if (s->kind() != CG::SYM_CONST || !cg_const_is_function(cg_const(s))) continue;
+        // a pass object per function, gone before the next one (or with the
+        // failure that stops the walk)
+        PropagateSizes pass(cg_const(s), true, aCustomCodeScope, false);
+        pass.apply();
+    }
+}
+
+void KIVPropagateSizes(CG::Symbol* aFcnSymbol, CG::Scope* aCustomCodeScope) {
+    PropagateSizes pass(cg_const(aFcnSymbol), true, aCustomCodeScope, false);
+    pass.apply();
+}
+
+}  // namespace KIVCG

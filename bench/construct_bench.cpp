@@ -51,7 +51,8 @@ public:
         CG::Fcn* f = facade()->fcn();
         if (index < 0 || index >= numInputs())
             client_assertion_failed("bench\\construct", __LINE__, "input index out of range");
-        return KIV::Ublk_Value_Impl(facade()->varE(f->input(static_cast<unsigned>(index))));
+        // an input's value is the read of its parameter
+        return KIV::Ublk_Value_Impl(facade()->derefE(facade()->varE(f->input(static_cast<unsigned>(index)))));
     }
     KIV::Ublk_Reference_Impl getOutput(int index) override {
         CG::Fcn* f = facade()->fcn();

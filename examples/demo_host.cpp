@@ -1,8 +1,9 @@
 // A small host: it declares the step function of a filter, runs the C block
 // inside a construction of that function, lets a short fragment close the
-// step, and prints the finished function twice: as plain code, then with
-// every expression's type and every operator's math modes.  What the block
-// prints with Ublk_prettyPrint_V comes first.
+// step, and prints the finished functions (the step and the helper function
+// the block generates) twice: as plain code, then with every expression's
+// type and every operator's math modes.  What the block prints with
+// Ublk_prettyPrint_V comes first.
 #include <cstdio>
 #include <iostream>
 
@@ -90,7 +91,8 @@ public:
         CG::Fcn* f = facade()->fcn();
         if (index < 0 || index >= numInputs())
             client_assertion_failed("examples\\demo_host", __LINE__, "input index out of range");
-        return KIV::Ublk_Value_Impl(facade()->varE(f->input(static_cast<unsigned>(index))));
+        // an input's value is the read of its parameter
+        return KIV::Ublk_Value_Impl(facade()->derefE(facade()->varE(f->input(static_cast<unsigned>(index)))));
     }
     KIV::Ublk_Reference_Impl getOutput(int index) override {
         CG::Fcn* f = facade()->fcn();
@@ -123,6 +125,19 @@ bool buildStep(CG::FixptConstructionFacade& facade, DemoContext& context) {
     return ok;
 }
 
+// Every function of the module that has a body, in the order they were
+// declared, a blank line between two.
+void printFunctions(CG::Scope* module, CG::PrintMode mode) {
+    bool first = true;
+    for (CG::Symbol* s = module->firstSymbol(); s; s = s->next()) {
+        CG::Fcn* f = CG::Fcn::cast(s->constant());
+        if (!f || !f->cfg()) continue;
+        if (!first) std::printf("\n");
+        std::fputs(CG::printFcn(f, true, mode).c_str(), stdout);
+        first = false;
+    }
+}
+
 }  // namespace
 
 int main() {
@@ -151,10 +166,10 @@ int main() {
         bool built = buildStep(facade, context);
         cg_pp_set_stream(nullptr);
         if (built) {
-            std::printf("\n// the function built\n");
-            std::fputs(CG::printFcn(fcn, true).c_str(), stdout);
+            std::printf("\n// the functions built: the step, then the helper the block generated\n");
+            printFunctions(module, CG::PrintMode::Plain);
             std::printf("\n// the same with every expression's type and every operator's math modes\n");
-            std::fputs(CG::printFcn(fcn, true, CG::PrintMode::Typed).c_str(), stdout);
+            printFunctions(module, CG::PrintMode::Typed);
         } else {
             char const* error = Ublk_getLastError();
             std::fprintf(stderr, "the block failed: %s\n", error ? error : "(no message)");

@@ -352,7 +352,8 @@ public:
     KIV::Ublk_Value_Impl input(int index) override {
         CG::Fcn* f = facade()->fcn();
         if (index < 0 || index >= int(f->numInputs())) client_assertion_failed("fuzz\\host", __LINE__, "no such input");
-        return KIV::Ublk_Value_Impl(facade()->varE(f->input(unsigned(index))));
+        // an input's value is the read of its parameter
+        return KIV::Ublk_Value_Impl(facade()->derefE(facade()->varE(f->input(unsigned(index)))));
     }
     KIV::Ublk_Reference_Impl getOutput(int index) override {
         CG::Fcn* f = facade()->fcn();

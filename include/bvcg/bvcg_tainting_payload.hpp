@@ -4,29 +4,35 @@
 #pragma once
 
 #include "ovcgir/export.hpp"
+#include "platform/cg_tags.hpp"
 
 namespace BVCG {
 
 class KIV_API TaintingPayload {
 public:
+    // all three fields zero
     TaintingPayload() = default;
     TaintingPayload(char const* aCheckText, char const* aFile, unsigned int aLine)
         : fCheckText(aCheckText), fFile(aFile), fLine(aLine) {}
+    TaintingPayload(TaintingPayload const&) = default;
+    TaintingPayload& operator=(TaintingPayload const&) = default;
+    ~TaintingPayload() = default;
 
     char const* checkText() const { return fCheckText; }
     char const* file() const { return fFile; }
     unsigned int line() const { return fLine; }
 
-    friend void swap(TaintingPayload& a, TaintingPayload& b) {
-        TaintingPayload t = a;
-        a = b;
-        b = t;
-    }
+    // "Tainted <file>:<line><br>\n  <check text><br>\n", a null text printing
+    // as the empty one.
+    CG::StringBuffer toPrettyPrintString() const;
 
 private:
     char const* fCheckText = nullptr;
     char const* fFile = nullptr;
     unsigned int fLine = 0;
 };
+
+// Exchanges the three fields.
+KIV_API void swap(TaintingPayload& a, TaintingPayload& b);
 
 }  // namespace BVCG

@@ -151,6 +151,25 @@ protected:
     // True when no copy shares this code constructor's state.
     bool isLastHolderOfState() const { return fState.use_count() == 1; }
 
+    // For its lifetime the code constructor works in the state of another
+    // one (its structures, its typed expressions, its constant factory),
+    // with its own state kept aside; it gets its own back when this is
+    // destroyed, on leaving by an exception as well.  A construction inline
+    // so builds at the other one's insertion point.
+    class StateSwap {
+    public:
+        StateSwap(Ublk_CodeCtor_Impl* c, Ublk_CodeCtor_Impl const& other) : fCodeCtor(c), fKept(other.fState) {
+            fCodeCtor->fState.swap(fKept);
+        }
+        StateSwap(StateSwap const&) = delete;
+        StateSwap& operator=(StateSwap const&) = delete;
+        ~StateSwap() { fCodeCtor->fState.swap(fKept); }
+
+    private:
+        Ublk_CodeCtor_Impl* fCodeCtor;
+        boost::shared_ptr<State> fKept;
+    };
+
 private:
     friend class MathModesRestorer;
     void popBack();

@@ -29,6 +29,8 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "bvcg/bvcg_tainting_payload.hpp"
 #include "kivcg/kivcg_type.hpp"
@@ -59,8 +61,21 @@ public:
     bool getRecurseOnInputs() const { return fRecurseOnInputs; }
     bool haveTaintingPayload() const { return fTaintingPayload.has_value(); }
 
+    // ------------------------------------------------------------ taint mode and custom code
+    // (src/utils/kivcg_prop_taint.cpp)
+
+    // The payload of the last failed checked condition (taint mode).
     void setTaintingPayload(char const* aText, char const* aFile, unsigned int aLine);
     void clearTaintingPayload() { fTaintingPayload.reset(); }
+    // Whether the node carries a taint tag: a tainted node is never
+    // propagated again.
+    bool isTainted(CG::Node const* aNode) const;
+    // Tags the node with a copy of the present payload (a node tainted
+    // twice keeps the later one).
+    void markAsTainted(CG::Node* aNode) const;
+    // Whether e's type, e's variable or constant, or anything below e
+    // belongs to the custom-code scope.
+    bool containsCustomCode(CG::Expr* e);
 
     // ------------------------------------------------------------ dispatch
 
@@ -148,6 +163,137 @@ public:
 
     typedef void (PropagateSizes::*Rule)(CG::Node* aNode, KIVCGType& propType);
 
+    // ------------------------------------------------------------ expression rules
+    // (src/utils/kivcg_prop_expr.cpp)
+
+    // Arithmetic, bitwise and shift operators: the node's element type in
+    // the operands' common shape, complex when either operand is.
+    void propBinOP(CG::Node* aNode, KIVCGType& propType);
+    // Unary operators: the node's element type in the operand's shape and
+    // complexity.
+    void propUnaryOP(CG::Node* aNode, KIVCGType& propType);
+    // Comparisons: a real boolean in the operands' common shape.
+    void propRel(CG::Node* aNode, KIVCGType& propType);
+    // Logical and, or: boolean operands (cast where needed), a boolean result.
+    void propLog(CG::Node* aNode, KIVCGType& propType);
+    // c ? a : b: a's type in the shape of the operand of most dimensions.
+    void propLogCond(CG::Node* aNode, KIVCGType& propType);
+    // Logical not: the boolean of the operand's shape.
+    void propNot(CG::Node* aNode, KIVCGType& propType);
+    // Conversions and reinterpretations.
+    void propCast(CG::Node* aNode, KIVCGType& propType);
+    // complex(re, im), its real and imaginary parts, its conjugate.
+    void propComplex(CG::Node* aNode, KIVCGType& propType);
+    void propComplexRealImag(CG::Node* aNode, KIVCGType& propType);
+    void propConjugate(CG::Node* aNode, KIVCGType& propType);
+    // Leaves: a constant has its type; a variable denotes its place, a
+    // pointer to the variable's type.
+    void propConstNode(CG::Node* aNode, KIVCGType& propType);
+    void propVarNode(CG::Node* aNode, KIVCGType& propType);
+    // The contents of a place: one pointer level less.
+    void propDeref(CG::Node* aNode, KIVCGType& propType);
+    // A structure member as a place (a pointer to it) and as a value.
+    void propMemberRef(CG::Node* aNode, KIVCGType& propType);
+    void propMemberVal(CG::Node* aNode, KIVCGType& propType);
+    // The null pointer: a pointer to void.
+    void propNULL(CG::Node* aNode, KIVCGType& propType);
+
+    // The shape of an elementwise operation of two operands: two matrices
+    // are reconciled (reshapes) and a dimension stays dynamic only where it
+    // is dynamic in both; a scalar against a matrix takes the matrix's shape
+    // and is left as it is.
+    void propagateBinaryOperatorDims(CG::Node* aNode, KIVCGType& propType, KIVCGType& lhsType,
+                                     KIVCGType& rhsType);
+    // The one of a and b with more dimensions (a scalar has none); a on a tie.
+    KIVCGType& maxNDims(KIVCGType& a, KIVCGType& b);
+
+    // ------------------------------------------------------------ matrix rules
+    // (src/utils/kivcg_prop_matrix.cpp)
+
+    // Element subscripting: one index reads the matrix flat (the result has
+    // the index's shape), several give one dimension per index up to the
+    // last matrix index.  The result keeps input 0's element type and
+    // pointer level.  aMatrixType, when given, is the type input 0 was
+    // propagated to already: it is taken instead of a second walk of it.
+    void propMatRefVal(CG::Node* aNode, KIVCGType& propType, bool isRef, KIVCGType const* aMatrixType = nullptr);
+    void propMatRef(CG::Node* aNode, KIVCGType& propType);
+    void propMatVal(CG::Node* aNode, KIVCGType& propType);
+    // Block-level subscripting: as above, the result oriented as the row or
+    // column vector it indexes, then replaced by the IR's own node.
+    void propKivcgMatRefVal(CG::Node* aNode, KIVCGType& propType, bool isRef);
+    void propKivcgMatRef(CG::Node* aNode, KIVCGType& propType);
+    void propKivcgMatVal(CG::Node* aNode, KIVCGType& propType);
+    void propMatMul(CG::Node* aNode, KIVCGType& propType);
+    // m-by-n gives n-by-m; a vector of n a 1-by-n row, a row a vector.
+    void propMatTranspose(CG::Node* aNode, KIVCGType& propType);
+    // A range vector: its element count where the operands tell it, else a
+    // dynamic vector of the run-time length.
+    void propMatVec(CG::Node* aNode, KIVCGType& propType);
+    CG::Expr* computeVecExprLength(CG::VectorExpr* vec);
+    // The declared shape of the reshape over input 0's element type.
+    void propReshape(CG::Node* aNode, KIVCGType& propType);
+    // A scalar (or, as a place, a place of one) in the node's shape.
+    void propMatExpandRefVal(CG::Node* aNode, KIVCGType& propType, bool isRef);
+    void propMatExpand(CG::Node* aNode, KIVCGType& propType);
+    void propMatExpandRef(CG::Node* aNode, KIVCGType& propType);
+    // A static vector of index values, one per dimension of input 0.
+    void propMatDims(CG::Node* aNode, KIVCGType& propType);
+    // all, any: a real boolean scalar.
+    void propMatAllAny(CG::Node* aNode, KIVCGType& propType);
+
+    // ------------------------------------------------------------ concatenation rules
+    // (src/utils/kivcg_prop_concat.cpp)
+
+    // Concatenation along a dimension (horizontal, vertical, general): the
+    // sizes add along it; scalars count as one-element vectors and missing
+    // dimensions as 1; a dynamic result gets the sum of the operands' sizes
+    // as its run-time size.
+    void propAbstractMatCat(CG::Node* aNode, KIVCGType& propType);
+    // Vector concatenation: a row of as many elements as the operands have
+    // together.
+    void propVectorCat(CG::Node* aNode, KIVCGType& propType);
+    // A scalar type becomes a one-element vector; a matrix stays.
+    void turnScalarIntoVec(KIVCGType& type);
+    // Reshapes each operand after the first whose sizes outside the
+    // concatenated dimension are not the result's.
+    void maybeAddCastForMCatOperandsIfDimsEqual(CG::Node* aNode, KIVCGType const& propType,
+                                                std::vector<KIVCGType> const& operandTypes);
+    // Outside the concatenated dimension propType keeps the smaller bound of
+    // its own and restrictionType's (an unknown bound counts as smallest).
+    void restrictCatDims(KIVCGType& propType, KIVCGType const& restrictionType, int catenationDimension) const;
+
+    // ------------------------------------------------------------ statement and call rules
+    // (src/utils/kivcg_prop_stmt.cpp)
+
+    // if: a condition that is not boolean is cast to boolean.
+    void propIf(CG::Node* aNode, KIVCGType& propType);
+    // switch: the condition and the labels, in port order.
+    void propSwitch(CG::Node* aNode, KIVCGType& propType);
+    void propExprStmt(CG::Node* aNode, KIVCGType& propType);
+    // target = value: the value is made complex, expanded or reshaped to
+    // fit the target (or, for a dynamic target of another shape, the
+    // target read flat); the assignment has the value's type.
+    void propAssign(CG::Node* aNode, KIVCGType& propType);
+    // The shapes of an assignment's matrix target and value reconciled;
+    // false when a check failed.
+    bool reconcileWithStaticTarget(CG::Node* aNode, KIVCGType& lhsType, KIVCGType& rhsType);
+    bool reconcileWithDynamicTarget(CG::Node* aNode, KIVCGType& lhsType, KIVCGType& rhsType);
+    // The first value of a signal: its target is a static place.
+    void propInitSignal(CG::Node* aNode, KIVCGType& propType);
+    // A place written by other means: the type it holds.
+    void propVirtualAssign(CG::Node* aNode, KIVCGType& propType);
+    // A call: its callee's result type, elementwise over matrix arguments
+    // given for scalar parameters (the callee is then expanded to the
+    // result's shape).
+    void propCall(CG::Node* aNode, KIVCGType& propType);
+    // A call writing several outputs: its inputs and outputs are typed, the
+    // call keeps its type.
+    void propMultiOutputCall(CG::Node* aNode, KIVCGType& propType);
+    // A check: the type of what it checks (input 0).
+    void propCheckNode(CG::Node* aNode, KIVCGType& propType);
+    // A symbolic size: an index value, typed already.
+    void propSymbolicSizeExprNode(CG::Node* aNode, KIVCGType& propType);
+
 private:
     // driver rows
     void propIgnored(CG::Node* aNode, KIVCGType& propType);
@@ -210,5 +356,34 @@ private:
 KIV_API void KIVPropagateSizes(CG::Scope* aModule, CG::Scope* aCustomCodeScope);
 // The same for one function symbol.
 KIV_API void KIVPropagateSizes(CG::Symbol* aFcnSymbol, CG::Scope* aCustomCodeScope);
+
+// ---------------------------------------------------------------- taint mode
+
+// Propagates sizes in taint mode over every function constant of the
+// module scope (null: none), in list order: a failed checked condition tags
+// its node and the nodes containing it, up to the statement, instead of
+// stopping, so that a later ordinary pass leaves that code alone.
+KIV_API void TaintModule(CG::Scope* aModule, CG::Scope* aCustomCodeScope);
+
+// What taint mode found in one statement, for a host to show.
+struct TaintDiagnosis {
+    CG::Fcn* function;
+    CG::SeseStmt* statement;
+    // the outermost tainted node of the statement, and its printed form
+    CG::Expr* node;
+    std::string code;
+    // the checked condition that failed, with the source file and line of
+    // the check
+    std::string condition;
+    std::string file;
+    unsigned int line;
+    // where in the model the node was built (its oldest source location,
+    // else the statement's), "" when neither has one
+    std::string location;
+};
+
+// Runs TaintModule, then reports each tainted statement of the module's
+// functions, in list order and, within a function, in statement order.
+KIV_API std::vector<TaintDiagnosis> TaintModuleAndDiagnose(CG::Scope* aModule, CG::Scope* aCustomCodeScope);
 
 }  // namespace KIVCG

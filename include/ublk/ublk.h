@@ -929,6 +929,87 @@ UBLK_API int Ublk_FunctionFamily_op_assign(Ublk_FunctionFamily* target, Ublk_Fun
 /* Plain.  Destroys a family handle; null does nothing. */
 UBLK_API void Ublk_FunctionFamily_dtor(Ublk_FunctionFamily* self);
 
+/* ---- generated functions -------------------------------------------------- *
+ * A block can generate a function of its own.  It creates a generated
+ * function while a code constructor is active, declares its inputs (each
+ * with its actual argument) and outputs (each with the place its result
+ * goes), and supplies a generator through a callback table.  The generator
+ * receives the outer object given at creation and builds the body with the
+ * ordinary entries on the generated function, which is a code constructor
+ * too and is active while the generator runs: Ublk_Block_input_i and
+ * Ublk_Block_output_i on it give the inputs and outputs.  Out of line, each
+ * use creates a new function in the scope of the function being built,
+ * named by the full name, or else by the family's name (f without one), the
+ * modes "wrapfloor" and the type names of the inputs and outputs in index
+ * order, joined by underscores; the generator builds its body and a call is
+ * made where the block stands.  Inline, the generator builds right at the
+ * insertion point of the code constructor that was active, each input being
+ * its actual argument and each output its place.  A generator reports a
+ * failure by returning 0 with the last error set; the use then fails with
+ * that message, and blocks the generator left open are discarded.  Under a
+ * construction the host drives itself, the host's built-in generator takes
+ * the place of the table given.  A generated function cannot be created
+ * while another one is generating.  Destroy it with Ublk_Block_dtor. */
+#ifdef __cplusplus
+namespace KIV {
+struct Ublk_GeneratedFunction_VTable;
+}  // namespace KIV
+typedef KIV::Ublk_GeneratedFunction_VTable Ublk_GF_VTable;
+#else
+typedef struct Ublk_GF_VTable Ublk_GF_VTable;
+#endif
+/* Builds the body; non-zero on success, 0 after a failure whose message is
+ * in the last error. */
+typedef int (*Ublk_GF_Generator)(Ublk_Outer* outer);
+
+/* New handle.  A callback table without a generator; null after a failure.
+ * Release it with Ublk_delete_GF_VTable once no generated function uses
+ * it. */
+UBLK_API Ublk_GF_VTable* Ublk_new_GF_VTable(void);
+/* Plain.  Sets the generator of the table; a null table does nothing. */
+UBLK_API void Ublk_set_GF_cgGenerate(Ublk_GF_VTable* table, Ublk_GF_Generator generate);
+/* Plain.  Frees the table; null does nothing. */
+UBLK_API void Ublk_delete_GF_VTable(Ublk_GF_VTable* table);
+/* New handle.  A generated function made on the function the active code
+ * constructor builds, with its math modes; the table is kept, not owned,
+ * and must hold a generator by the time the function is used. */
+UBLK_API Ublk_CodeCtor* Ublk_create_GF_Impl(Ublk_GF_VTable const* table, Ublk_Outer* outer, int apiRev,
+                                            int interfaceVersion);
+/* Status.  The family whose name begins the function's name; it must
+ * outlive self. */
+UBLK_API int Ublk_GF_setFamily_FF(Ublk_CodeCtor* self, Ublk_FunctionFamily* family);
+/* Status.  The function's name, used as it is; null or "" lets the library
+ * name it. */
+UBLK_API int Ublk_GF_setFullName_c(Ublk_CodeCtor* self, char const* name);
+/* Status.  Whether the uses build the body inline. */
+UBLK_API int Ublk_GF_setInline_b(Ublk_CodeCtor* self, bool on);
+/* Status.  Declares input index, with the parameter name (null: in1, in2,
+ * ... by position) and type, and value as its actual argument.  A second
+ * declaration of an index changes nothing. */
+UBLK_API int Ublk_GF_setInput_i_V_c_T(Ublk_CodeCtor* self, int index, Ublk_Value const* value, char const* name,
+                                      Ublk_Type const* type);
+/* Status.  Declares output index, with the parameter name (null: out1, ...)
+ * and type, and ref as the place its result goes.  A second declaration of
+ * an index changes nothing. */
+UBLK_API int Ublk_GF_setOutput_i_R_c_T(Ublk_CodeCtor* self, int index, Ublk_Reference const* ref, char const* name,
+                                       Ublk_Type const* type);
+/* Status.  Writes 1 to *out when input index is declared, 0 otherwise. */
+UBLK_API int Ublk_GF_hasInput_i(int* out, Ublk_CodeCtor const* self, int index);
+/* Status.  Writes 1 to *out when output index is declared, 0 otherwise. */
+UBLK_API int Ublk_GF_hasOutput_i(int* out, Ublk_CodeCtor const* self, int index);
+/* New handle.  A function handle on a new function whose body the
+ * generator builds. */
+UBLK_API Ublk_Function* Ublk_GF_function(Ublk_CodeCtor* self);
+/* Status.  Inline, builds the body in place; out of line, calls a new
+ * function with the actual arguments and stores its results into the
+ * declared places. */
+UBLK_API int Ublk_GF_callAndAssignOutput(Ublk_CodeCtor* self);
+/* New handle.  For a function declared without outputs: its one result, of
+ * type (not an unsized matrix), as output 0 named name; inline, the body
+ * writes a new local whose value is returned.  Afterwards the function has
+ * no outputs again. */
+UBLK_API Ublk_Value* Ublk_GF_callAndReturnOutput_c_T(Ublk_CodeCtor* self, char const* name, Ublk_Type const* type);
+
 /* ---- fragments ------------------------------------------------------------ */
 
 /* New handle.  A fragment constructor inserting at edge of the facade's

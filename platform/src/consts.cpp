@@ -124,6 +124,23 @@ FXP::DataValue ComplexConst::imag() const { return valueOfBits(static_cast<Compl
 
 double StaticMatrixConst::elementDoubleValue(std::size_t i) const { return fValue->element(i)->doubleValue(); }
 
+FXP::DataValue QuasiNumericConst::fxpValue() const { return valueOfBits(fType, fBits); }
+
+bool QuasiNumericConst::fitsInDouble() const {
+    QuasiNumericType* q = QuasiNumericType::cast(fType);
+    if (!q) return false;
+    FXP::DataType const t = q->fxpType();
+    if (t.isFloating()) return true;
+    if (t.slopeAdjustmentFactor() != 1.0 || t.bias() != 0.0) return false;
+    // every integer of at most 53 bits is a double; a longer word only holds
+    // one when its stored integer is small enough
+    if (t.wordLength() <= 53) return true;
+    uint64_t const limit = uint64_t{1} << 53;
+    if (!t.isSigned()) return fBits <= limit;
+    int64_t const stored = fxpValue().storedInteger();
+    return stored >= -static_cast<int64_t>(limit) && stored <= static_cast<int64_t>(limit);
+}
+
 // ---------------------------------------------------------------- values
 
 FXP::DataValue Value::dataValue() const {

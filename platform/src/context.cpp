@@ -517,6 +517,8 @@ void cg_fcn_create_end(Fcn* fcn, bool withBody) {
 
 Scope* cg_fcn_local_scope(Fcn const* fcn) { return fcn->fcnScope(); }
 
+MemPool& Const::pool() const { return fCtx->pool0(); }
+
 void cg_var_set_type(Var* v, Type* t) { v->fType = t; }
 
 bool cg_const_is_function(Const const* c) { return Fcn::isa(c); }

@@ -76,16 +76,19 @@ Expr* SimpleConstructionFacade::addE(Expr* a, Expr* b, MathModes const* modes, T
     return s;
 }
 
+Expr* SimpleConstructionFacade::divisionE(Expr* a, Expr* b, MathModes const* modes, Type* t) {
+    Expr* q = fNodes.binaryExpr(OP::DIV, a, b, t);
+    q->setMathModes(modes);
+    return q;
+}
+
 DerefExpr* SimpleConstructionFacade::derefE(Expr* place) {
     if (!place) client_assertion_failed("platform\\cg_facade", __LINE__, "place != 0");
-    // a variable reads as its own type; an address as what it points to
-    // (left to the type checker while the address is untyped)
-    Type* t = place->type();
-    if (!VarExpr::isa(place)) {
-        Type* p = t;
-        while (RenamedType::isa(p)) p = RenamedType::cast(p)->renamed();
-        t = PointerType::isa(p) ? PointerType::cast(p)->base() : nullptr;
-    }
+    // what the address points to, a variable node being the address of its
+    // variable (left to the type checker while the address is untyped)
+    Type* p = place->type();
+    while (RenamedType::isa(p)) p = RenamedType::cast(p)->renamed();
+    Type* t = PointerType::isa(p) ? PointerType::cast(p)->base() : nullptr;
     return static_cast<DerefExpr*>(fNodes.unaryExpr(OP::DEREF, place, t));
 }
 

@@ -166,7 +166,11 @@ N* NodeFactory::make(A&&... a) {
 Expr** NodeFactory::ports(unsigned n) { return n ? fCtx->pool0().allocArray<Expr*>(n) : nullptr; }
 
 ConstExpr* NodeFactory::constExpr(Const* c) { return make<ConstExpr>(fCfg, c); }
-VarExpr* NodeFactory::varExpr(Var* v) { return make<VarExpr>(fCfg, v, v->type()); }
+// a variable node is the variable's place: of a pointer to its type
+VarExpr* NodeFactory::varExpr(Var* v) {
+    if (!v) client_assertion_failed(kSrc, __LINE__, "v != 0");
+    return make<VarExpr>(fCfg, v, v->type() ? fCtx->pointerType(v->type(), nullptr, nullptr) : nullptr);
+}
 SizeofExpr* NodeFactory::sizeofExpr(Type* arg, Type* t) { return make<SizeofExpr>(fCfg, arg, t); }
 
 Expr* NodeFactory::opExpr(OP op, Expr* const* in, unsigned n, Type* t) {

@@ -54,6 +54,17 @@ void MemPool::free(void* p, std::size_t bytes) {
     // larger blocks stay with the pool until it is destroyed
 }
 
+bool MemPool::owns(void const* p) const {
+    // (addresses compared as integers: p may belong to no chunk at all)
+    auto const at = reinterpret_cast<std::uintptr_t>(p);
+    std::size_t header = roundUp(sizeof(Chunk), kAlign);
+    for (Chunk const* c = fChunks; c; c = c->next) {
+        auto const base = reinterpret_cast<std::uintptr_t>(c) + header;
+        if (at >= base && at < base + c->bytes) return true;
+    }
+    return false;
+}
+
 char const* MemPool::strdup(char const* s) {
     std::size_t n = std::strlen(s);
     char* p = static_cast<char*>(alloc(n + 1));

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/cg_call_exprs.hpp"
 #include "platform/cg_consts.hpp"
@@ -44,10 +46,52 @@ char const* prefix(OP op) {
     return i.print == OpPrint::Prefix ? i.symbol : nullptr;
 }
 
+// A symbolic size as it reads in code: 3, N, N+2, 2*N, (N+2)*M, N-(M-1),
+// ? for an unknown size.  Operands of a sum or a difference stand bare
+// inside a product or a quotient only in parentheses, and a right operand
+// of the same rank is enclosed, so that the text keeps the size's shape.
+int sizeRank(SymbolicSize const* s) {
+    switch (s->sizeKind()) {
+        case SymbolicSizeKind::Add:
+        case SymbolicSizeKind::Minus: return 1;
+        case SymbolicSizeKind::Multiply:
+        case SymbolicSizeKind::Division: return 2;
+        default: return 3;
+    }
+}
+
+void sizeTo(std::string& out, SymbolicSize const* s) {
+    if (!s) {
+        out += '?';
+        return;
+    }
+    int const rank = sizeRank(s);
+    if (rank == 3) {
+        out += s->isSize64() ? s->size64().toString() : std::string(s->name() ? cg_string_toascii(s->name()) : "?");
+        return;
+    }
+    bool const leftWrap = sizeRank(s->left()) < rank;
+    bool const rightWrap = sizeRank(s->right()) <= rank;
+    if (leftWrap) out += '(';
+    sizeTo(out, s->left());
+    if (leftWrap) out += ')';
+    switch (s->sizeKind()) {
+        case SymbolicSizeKind::Add: out += '+'; break;
+        case SymbolicSizeKind::Minus: out += '-'; break;
+        case SymbolicSizeKind::Multiply: out += '*'; break;
+        default: out += '/'; break;
+    }
+    if (rightWrap) out += '(';
+    sizeTo(out, s->right());
+    if (rightWrap) out += ')';
+}
+
 // The compact form of a type in the typed mode: a dynamic dimension is <=N
 // with its upper bound N (symbolic or plain) and ? when that bound is
-// unknown; the flags of a matrix stand inside its brackets, where they
-// cannot be read as part of the expression.  A declared name is the type.
+// unknown; a compound symbolic dimension among several stands in
+// parentheses, (N+2)x3; the flags of a matrix stand inside its brackets,
+// where they cannot be read as part of the expression.  A declared name is
+// the type.
 void compactTypeTo(std::string& out, Type const* t) {
     if (!t) {
         out += "<no type>";
@@ -71,7 +115,10 @@ void compactTypeTo(std::string& out, Type const* t) {
                 }
                 out += "<=";
             }
-            out += d->toString();
+            bool const wrap = m->numDimensions() > 1 && sizeRank(d) < 3;
+            if (wrap) out += '(';
+            sizeTo(out, d);
+            if (wrap) out += ')';
         }
         if (DynamicMatrixType::isa(t) && m->numDimensions() && !anyDynamic) out += " dynamic";
         if (!m->isColumnMajor()) out += " row-major";
@@ -113,64 +160,48 @@ void modesTo(std::string& out, Expr const* e, bool typed) {
     out += '}';
 }
 
-// bare: e stands alone between commas or parentheses, so a binary operator
-// needs no parentheses of its own.  typed: every expression is followed by
-// its type (see PrintMode::Typed).
-void printExprTo(std::string& out, Expr const* e, bool typed, bool bare = false);
-// The same without the type after it; false when e takes none (no
-// expression, an assignment that is a statement).
-bool printCoreTo(std::string& out, Expr const* e, bool typed, bool bare);
+// ---------------------------------------------------------------- roles
+//
+// What a node stands for is told by its kind and its position, never by
+// its type (a variable node is of a pointer to its variable, see VarExpr).
 
-// A designation of a place: a variable, a designated field, element or
-// size vector.  Anything else in a place's position is an address.
-bool isPlace(Expr const* e) {
+// A designation of a place: a variable node, a designated field, element
+// or size vector.  Anything else where a place is written is an address.
+bool isDesignation(Expr const* e) {
     return VarExpr::isa(e) || MemberRefExpr::isa(e) || MatrixRefExpr::isa(e) ||
            (e && e->op() == OP::MATRIX_DIMS_REF);
 }
 
-// The contents of a variable (a dereference of the variable's own type) or
-// of a designated field read as the place's name: x, s.gain.  A variable
-// dereferenced to another type is a pointer followed: *p.
-bool isPlaceRead(Expr const* e) {
+// The read of a named place, the dereference of a variable node or of a
+// designated field, reads as the place's name: x, s.gain.  The dereference
+// of any other address is a pointer followed: *p, *reshapeRef(...).
+bool isNamedRead(Expr const* e) {
     if (!DerefExpr::isa(e) || e->numInData() != 1) return false;
     Expr const* place = e->inData(0);
-    return (VarExpr::isa(place) && e->type() == place->type()) || MemberRefExpr::isa(place);
+    return VarExpr::isa(place) || MemberRefExpr::isa(place);
 }
 
 // Whether e prints as an operator applied to operands, which a field
 // selection after it must enclose in parentheses.
 bool printsAsOperator(Expr const* e) {
     unsigned n = e->numInData();
-    return (infix(e->op()) && n == 2) || (prefix(e->op()) && n == 1 && !isPlaceRead(e));
+    return (infix(e->op()) && n == 2) || (prefix(e->op()) && n == 1 && !isNamedRead(e));
 }
 
-// The type of what a designation holds.  A designated field and the size
-// vector of a matrix are addresses of the place, and so is a designated
-// element of a matrix given by its address; a variable and an element of
-// a matrix place are of the place's own type.
+// An assignment that is a whole statement has no type of its own.
+bool isStatementAssignment(Expr const* e) {
+    Node const* user = Node::outData(e);
+    return AssignExpr::isa(e) && (!user || SeseStmt::isa(user));
+}
+
+// The type of what a designation holds: a designation is the address of its
+// place, so the type it points to; one not typed yet shows its own.
 Type const* heldType(Expr const* place) {
     Type* t = place->type();
-    Expr const* m = MatrixRefExpr::isa(place) && place->numInData() ? place->inData(0) : nullptr;
-    bool address = MemberRefExpr::isa(place) || place->op() == OP::MATRIX_DIMS_REF ||
-                   (m && PointerType::isa(m->type()));
-    auto* p = address ? PointerType::cast(t) : nullptr;
+    Type* u = t;
+    while (RenamedType::isa(u)) u = RenamedType::cast(u)->renamed();
+    auto* p = PointerType::cast(u);
     return p ? p->base() : t;
-}
-
-// The place an assignment writes: a designation as it is, the target of
-// an address as *address.  Typed, a designation shows the type of what it
-// holds.
-void printPlaceTo(std::string& out, Expr const* target, bool typed) {
-    if (!target || isPlace(target)) {
-        if (!printCoreTo(out, target, typed, true) || !typed) return;
-        out += ':';
-        compactTypeTo(out, heldType(target));
-        return;
-    }
-    bool wrap = typed || printsAsOperator(target);
-    out += wrap ? "*(" : "*";
-    printExprTo(out, target, typed, true);
-    if (wrap) out += ')';
 }
 
 // The structure before a field selection that prints without a type of its
@@ -178,7 +209,7 @@ void printPlaceTo(std::string& out, Expr const* target, bool typed) {
 // the selection reads as one designation (state.last:sfix16_En15).
 bool isDesignationBase(Expr const* s) {
     while (s) {
-        if (isPlaceRead(s)) s = s->inData(0);
+        if (isNamedRead(s)) s = s->inData(0);
         if (VarExpr::isa(s)) return true;
         if (!StructMemberExpr::isa(s) || s->numInData() != 1) return false;
         s = s->inData(0);
@@ -186,136 +217,241 @@ bool isDesignationBase(Expr const* s) {
     return false;
 }
 
-// s.field, or p->field where a designation starts from the address p.
-void printMemberTo(std::string& out, StructMemberExpr const* m, bool typed) {
-    Expr const* s = m->structure();
-    bool baseTyped = typed && !isDesignationBase(s);
-    bool wrap = s && (baseTyped || printsAsOperator(s));
-    if (wrap) out += '(';
-    if (baseTyped)
-        printExprTo(out, s, true);
-    else
-        printCoreTo(out, s, typed, false);
-    if (wrap) out += ')';
-    out += MemberRefExpr::isa(m) && s && !isPlace(s) ? "->" : ".";
-    out += m->fieldName() ? cg_string_toascii(m->fieldName()) : "?";
+// ---------------------------------------------------------------- expressions
+
+// Prints expressions with a work list of its own, so that an expression far
+// deeper than the stack prints: a node writes what comes before its first
+// operand at once and leaves its operands and the texts between and after
+// them on the list, last first.
+class ExprPrinter {
+public:
+    ExprPrinter(std::string& out, bool typed) : fOut(out), fTyped(typed) {}
+
+    // e with its type after it in the typed mode (see PrintMode::Typed).
+    // bare: e stands alone between commas or parentheses, so that a binary
+    // operator needs no parentheses of its own.
+    void expr(Expr const* e, bool bare) { run(Item{Do::Expr, bare, false, e, nullptr}); }
+    // The place an assignment or a loop writes: a designation as it is, of
+    // the type it holds; the target of any other address as *address.
+    void place(Expr const* target) { run(Item{Do::Place, true, false, target, nullptr}); }
+
+private:
+    enum class Do : uint8_t {
+        Text,      // the text
+        Expr,      // the expression, then its type in the typed mode
+        Core,      // the expression without its type
+        Place,     // a place written
+        Type,      // :type of the expression
+        HeldType,  // :type of what a designation holds
+        Modes,     // the math modes of the expression
+        Infix,     // " op{modes} " of an infix expression
+        Field,     // .name or ->name of a field selection
+    };
+    struct Item {
+        Do what;
+        bool bare;
+        // a field selection whose structure is known to be a designation's
+        // base (so is the structure's own structure)
+        bool designationBase;
+        Expr const* e;
+        char const* text;
+    };
+
+    void push(Do what, Expr const* e, bool bare = false, bool designationBase = false) {
+        fWork.push_back(Item{what, bare, designationBase, e, nullptr});
+    }
+    void pushText(char const* text) { fWork.push_back(Item{Do::Text, false, false, nullptr, text}); }
+    // the operands from..n-1 of e, separated by commas, then the closing
+    // parenthesis
+    void pushOperands(Expr const* e, unsigned from) {
+        pushText(")");
+        for (unsigned i = e->numInData(); i-- > from;) {
+            push(Do::Expr, e->inData(i));
+            if (i > from) pushText(", ");
+        }
+    }
+
+    void run(Item first) {
+        fWork.clear();
+        fWork.push_back(first);
+        while (!fWork.empty()) {
+            Item const it = fWork.back();
+            fWork.pop_back();
+            step(it);
+        }
+    }
+
+    void step(Item const& it) {
+        Expr const* e = it.e;
+        switch (it.what) {
+            case Do::Text: fOut += it.text; break;
+            case Do::Expr:
+                if (!e) {
+                    fOut += "<null>";
+                    break;
+                }
+                if (fTyped && !isStatementAssignment(e)) push(Do::Type, e);
+                core(e, it.bare, it.designationBase);
+                break;
+            case Do::Core: core(e, it.bare, it.designationBase); break;
+            case Do::Place: placeOf(e); break;
+            case Do::Type:
+                fOut += ':';
+                compactTypeTo(fOut, e->type());
+                break;
+            case Do::HeldType:
+                fOut += ':';
+                compactTypeTo(fOut, heldType(e));
+                break;
+            case Do::Modes: modesTo(fOut, e, fTyped); break;
+            case Do::Infix:
+                fOut += ' ';
+                fOut += infix(e->op());
+                modesTo(fOut, e, fTyped);
+                fOut += ' ';
+                break;
+            case Do::Field: {
+                Expr const* s = e->inData(0);
+                fOut += MemberRefExpr::isa(e) && s && !isDesignation(s) ? "->" : ".";
+                String const* name = static_cast<StructMemberExpr const*>(e)->fieldName();
+                fOut += name ? cg_string_toascii(name) : "?";
+                break;
+            }
+        }
+    }
+
+    void placeOf(Expr const* target) {
+        if (!target || isDesignation(target)) {
+            if (fTyped && target) push(Do::HeldType, target);
+            push(Do::Core, target, true);
+            return;
+        }
+        bool const wrap = fTyped || printsAsOperator(target);
+        fOut += wrap ? "*(" : "*";
+        if (wrap) pushText(")");
+        push(Do::Expr, target, true);
+    }
+
+    void core(Expr const* e, bool bare, bool designationBase) {
+        auto* x = const_cast<Expr*>(e);
+        if (!e) {
+            fOut += "<null>";
+        } else if (auto* c = ConstExpr::cast(x)) {
+            fOut += printConst(c->constant());
+        } else if (auto* v = VarExpr::cast(x)) {
+            fOut += cg_string_toascii(v->var()->name());
+        } else if (auto* z = SymbolicSizeExpr::cast(x)) {
+            sizeTo(fOut, z->size());
+        } else if (auto* call = AbstractCallExpr::cast(x)) {
+            callOf(call);
+        } else if (isNamedRead(e)) {
+            // the place's name, of the type read there
+            push(Do::Core, e->inData(0), bare, designationBase);
+        } else if (StructMemberExpr::isa(e) && e->numInData() == 1) {
+            memberOf(e, designationBase);
+        } else {
+            operation(e, bare);
+        }
+    }
+
+    // name(in..., out...): a call of a named function by its name, any other
+    // callee in parentheses.
+    void callOf(AbstractCallExpr const* c) {
+        if (Fcn* f = c->calleeFcnOrNull()) {
+            fOut += cg_string_toascii(f->name());
+            fOut += '(';
+            pushOperands(c, 1);
+            return;
+        }
+        fOut += '(';
+        pushOperands(c, 1);
+        pushText(")(");
+        push(Do::Expr, c->callee(), true);
+    }
+
+    // s.field, or p->field where a designation starts from the address p.
+    void memberOf(Expr const* m, bool designationBase) {
+        Expr const* s = m->inData(0);
+        bool const base = fTyped && (designationBase || isDesignationBase(s));
+        bool const baseTyped = fTyped && !base;
+        bool const wrap = s && (baseTyped || printsAsOperator(s));
+        if (wrap) fOut += '(';
+        push(Do::Field, m);
+        if (wrap) pushText(")");
+        push(baseTyped ? Do::Expr : Do::Core, s, false, base);
+    }
+
+    void operation(Expr const* e, bool bare) {
+        unsigned const n = e->numInData();
+        if (char const* op = infix(e->op()); op && n == 2) {
+            // parentheses only where an operator takes the result as an
+            // operand; a typed operator always has them, for its type to
+            // follow, except an assignment that is a whole statement
+            Node const* user = Node::outData(e);
+            bool const top = bare || !user || SeseStmt::isa(user) || AssignExpr::isa(user) ||
+                             !(infix(user->op()) || prefix(user->op()) || opInfo(user->op()).print == OpPrint::Select);
+            bool const wrap = fTyped ? !isStatementAssignment(e) : !top;
+            if (wrap) {
+                fOut += '(';
+                pushText(")");
+            }
+            push(Do::Expr, e->inData(1));
+            push(Do::Infix, e);
+            if (AssignExpr::isa(e))
+                push(Do::Place, e->inData(0));
+            else
+                push(Do::Expr, e->inData(0));
+            return;
+        }
+        if (char const* op = prefix(e->op()); op && n == 1) {
+            if (fTyped) {
+                fOut += '(';
+                pushText(")");
+            }
+            fOut += op;
+            modesTo(fOut, e, fTyped);
+            push(Do::Expr, e->inData(0));
+            return;
+        }
+        OpPrint const form = opInfo(e->op()).print;
+        if (form == OpPrint::Select && n == 3) {
+            fOut += '(';
+            pushText(")");
+            push(Do::Expr, e->inData(2));
+            pushText(" : ");
+            push(Do::Expr, e->inData(1));
+            pushText(" ");
+            push(Do::Modes, e);
+            pushText(" ?");
+            push(Do::Expr, e->inData(0));
+            return;
+        }
+        fOut += e->opName();
+        // a cast names its target type, which the typed mode writes after it
+        if (form == OpPrint::NamedType && e->type() && !fTyped) {
+            fOut += '<';
+            fOut += e->type()->name();
+            fOut += '>';
+        } else if (form == OpPrint::NamedAttr) {
+            fOut += '<';
+            fOut += std::to_string(e->opAttribute());
+            fOut += '>';
+        }
+        modesTo(fOut, e, fTyped);
+        fOut += '(';
+        pushOperands(e, 0);
+    }
+
+    std::string& fOut;
+    bool const fTyped;
+    std::vector<Item> fWork;
+};
+
+void printExprTo(std::string& out, Expr const* e, bool typed, bool bare = false) {
+    ExprPrinter(out, typed).expr(e, bare);
 }
 
-// name(in..., out...): a call of a named function by its name, any other
-// callee in parentheses.
-void printCallTo(std::string& out, AbstractCallExpr const* c, bool typed) {
-    if (Fcn* f = c->calleeFcnOrNull()) {
-        out += cg_string_toascii(f->name());
-    } else {
-        out += '(';
-        printExprTo(out, c->callee(), typed, true);
-        out += ')';
-    }
-    out += '(';
-    for (unsigned i = 1; i < c->numInData(); ++i) {
-        if (i > 1) out += ", ";
-        printExprTo(out, c->inData(i), typed, true);
-    }
-    out += ')';
-}
-
-void printExprTo(std::string& out, Expr const* e, bool typed, bool bare) {
-    if (printCoreTo(out, e, typed, bare) && typed) {
-        out += ':';
-        compactTypeTo(out, e->type());
-    }
-}
-
-bool printCoreTo(std::string& out, Expr const* e, bool typed, bool bare) {
-    if (!e) {
-        out += "<null>";
-        return false;
-    }
-    if (auto* c = ConstExpr::cast(const_cast<Expr*>(e))) {
-        out += printConst(c->constant());
-        return true;
-    }
-    if (auto* v = VarExpr::cast(const_cast<Expr*>(e))) {
-        out += cg_string_toascii(v->var()->name());
-        return true;
-    }
-    if (auto* c = AbstractCallExpr::cast(const_cast<Expr*>(e))) {
-        printCallTo(out, c, typed);
-        return true;
-    }
-    if (isPlaceRead(e)) {
-        // the place's name, with the type of what is read there
-        printCoreTo(out, e->inData(0), typed, bare);
-        return true;
-    }
-    if (auto* m = StructMemberExpr::cast(const_cast<Expr*>(e)); m && e->numInData() == 1) {
-        printMemberTo(out, m, typed);
-        return true;
-    }
-    unsigned n = e->numInData();
-    if (char const* op = infix(e->op()); op && n == 2) {
-        // parentheses only where an operator takes the result as an operand;
-        // a typed operator always has them, for its type to follow, except
-        // an assignment that is a whole statement
-        Node const* user = Node::outData(e);
-        bool top = bare || !user || SeseStmt::isa(user) || AssignExpr::isa(user) ||
-                   !(infix(user->op()) || prefix(user->op()) || opInfo(user->op()).print == OpPrint::Select);
-        bool statement = AssignExpr::isa(e) && (!user || SeseStmt::isa(user));
-        bool wrap = typed ? !statement : !top;
-        if (wrap) out += '(';
-        if (AssignExpr::isa(e))
-            printPlaceTo(out, e->inData(0), typed);
-        else
-            printExprTo(out, e->inData(0), typed);
-        out += ' ';
-        out += op;
-        modesTo(out, e, typed);
-        out += ' ';
-        printExprTo(out, e->inData(1), typed);
-        if (wrap) out += ')';
-        return !statement;
-    }
-    if (char const* op = prefix(e->op()); op && n == 1) {
-        if (typed) out += '(';
-        out += op;
-        modesTo(out, e, typed);
-        printExprTo(out, e->inData(0), typed);
-        if (typed) out += ')';
-        return true;
-    }
-    OpPrint const form = opInfo(e->op()).print;
-    if (form == OpPrint::Select && n == 3) {
-        out += '(';
-        printExprTo(out, e->inData(0), typed);
-        out += " ?";
-        modesTo(out, e, typed);
-        out += ' ';
-        printExprTo(out, e->inData(1), typed);
-        out += " : ";
-        printExprTo(out, e->inData(2), typed);
-        out += ')';
-        return true;
-    }
-    out += e->opName();
-    // a cast names its target type, which the typed mode writes after it
-    if (form == OpPrint::NamedType && e->type() && !typed) {
-        out += '<';
-        out += e->type()->name();
-        out += '>';
-    } else if (form == OpPrint::NamedAttr) {
-        out += '<';
-        out += std::to_string(e->opAttribute());
-        out += '>';
-    }
-    modesTo(out, e, typed);
-    out += '(';
-    for (unsigned i = 0; i < n; ++i) {
-        if (i) out += ", ";
-        printExprTo(out, e->inData(i), typed);
-    }
-    out += ')';
-    return true;
-}
+void printPlaceTo(std::string& out, Expr const* target, bool typed) { ExprPrinter(out, typed).place(target); }
 
 void indentTo(std::string& out, int indent) { out.append(static_cast<std::size_t>(indent) * 2, ' '); }
 

@@ -188,6 +188,17 @@ SymbolicSizeRange getSymbolicSizeRange(SymbolicSize const* s) {
     return s->range();
 }
 
+TriBool isEqual(SymbolicSize const* a, SymbolicSize const* b) {
+    if (!a || !b) client_assertion_failed(kSrc, __LINE__, "a != 0 && b != 0");
+    if (a == b) return TriBool::yes();
+    if (a->isSize64() && b->isSize64() && a->size64().isKnown() && b->size64().isKnown())
+        return a->size64() == b->size64() ? TriBool::yes() : TriBool::no();
+    SymbolicSizeRange const ra = a->range();
+    SymbolicSizeRange const rb = b->range();
+    if (ra.second < rb.first || rb.second < ra.first) return TriBool::no();
+    return TriBool::unknown();
+}
+
 }  // namespace TypeTools
 
 }  // namespace CG

@@ -227,10 +227,9 @@ Type* TypeChecker::operatorType(Expr* e) {
             return TypeFactory(ctx).matrixType(TypeFactory(ctx).indexType(), &count, 1, true, nullptr);
         }
         case OpTyping::DimsPlace: {
-            // the matrix designated: a variable's own, or an address's target
-            Type* place = n == 1 ? unrenamed(in[0]) : nullptr;
-            if (auto* p = PointerType::cast(place)) place = p->base();
-            MatrixType* m = place ? matrixOf(place) : nullptr;
+            // the matrix the address designates (a variable node is one)
+            auto* p = n == 1 ? PointerType::cast(unrenamed(in[0])) : nullptr;
+            MatrixType* m = p ? matrixOf(p->base()) : nullptr;
             if (!m) return nullptr;
             Size64 count(m->numDimensions());
             TypeFactory tf(ctx);

@@ -200,7 +200,7 @@ CG::Region* IfControlStructure::getRegion() {
     // region built.  Its handler is found (or registered) before any branch
     // is consumed, so a refusal there leaves the block as it was.
     CG::Tag* tag = fCodeCtor->cgGetCurrentTag();
-    bool tagPending = tag && tag->category() == CG::TagHandlerForBrenvik::kCategory;
+    bool tagPending = tag && tag->kind() == CG::TagHandlerForBrenvik::kCategory;
     CG::TagHandlerForBrenvik* handler = tagPending ? ifTagHandler(f) : nullptr;
 
     // built from the last branch to the first, each the else part of the one before

@@ -79,10 +79,10 @@ CG::Expr* Ublk_Reference_Impl::derefE() const {
 Ublk_Type_Impl Ublk_Reference_Impl::type() const {
     CG::Expr* address = fAddress.getRawExpr();
     CG::FixptConstructionFacade* f = facade();
-    CG::Type* t = address->type();
-    if (CG::VarExpr::isa(address) && !CG::TypeChecker::isUntyped(t, f->context()) &&
-        f->typeChecker() == f->context()->typeChecker())
-        return Ublk_Type_Impl(t);
+    // a variable node is of a pointer to the variable's type
+    CG::PointerType* p = CG::VarExpr::isa(address) ? CG::PointerType::cast(address->type()) : nullptr;
+    if (p && !CG::TypeChecker::isUntyped(p->base(), f->context()) && f->typeChecker() == f->context()->typeChecker())
+        return Ublk_Type_Impl(p->base());
     return Ublk_Value_Impl(*this).type();
 }
 

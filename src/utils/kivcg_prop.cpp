@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "bvcg/bvcg_taint_tag.hpp"
 #include "platform/cg_except.hpp"
 #include "platform/cg_tags.hpp"
 #include "utils/kivcg_prop_internal.hpp"
@@ -34,16 +35,14 @@ PropagateSizes::PropagateSizes(CG::Const* aFcn, bool aRecurseOnInputs, CG::Scope
         new CG::SimpleConstructionFacade(fcn, fcn->context()->typeChecker(), nullptr));
     fPool = cg_pool_create_(fcn->context());
     fFacade = facade.release();
+    // the context's tag store keeps the taint tags of every pass run there
+    if (!BVCG::TaintTag::categoryIsRegistered(fcn->context())) BVCG::TaintTag::registerCategory(fcn->context());
 }
 
 PropagateSizes::~PropagateSizes() {
     cg_pool_destroy(fFacade->context(), fPool);
     fTaintingPayload.reset();
     delete fFacade;
-}
-
-void PropagateSizes::setTaintingPayload(char const* aText, char const* aFile, unsigned int aLine) {
-    fTaintingPayload = BVCG::TaintingPayload(aText, aFile, aLine);
 }
 
 // ---------------------------------------------------------------- the pass
@@ -141,21 +140,46 @@ void PropagateSizes::propRHS(CG::Node* aNode, KIVCGType& propType) {
     // nodes made now inherit aNode's source location
     CG::TagCreatorSourceLocationPropagator location(aNode);
     CG::Type* current = currentType(aNode);
+    // a tainted node keeps its type and is not entered again
+    if (isTainted(aNode)) {
+        propType.convert(current);
+        return;
+    }
     if (!fRecurseOnInputs) {
         propType.convert(current);
         convertDynamicDims(aNode, propType);
         return;
     }
+    // custom code not typed yet is left as it is
+    if (fCustomCodeScope) {
+        propType.convert(current);
+        if (propType.isUnknown() && containsCustomCode(CG::Expr::cast(aNode))) return;
+    }
     propNode(aNode, propType);
-    if (!fTaintMode) enforceMatrixSizeConstraint(aNode);
+    if (!fTaintMode) {
+        enforceMatrixSizeConstraint(aNode);
+        return;
+    }
+    // a check failed in here: the node is tainted with it, and so will be
+    // each node above it on the way back up
+    if (haveTaintingPayload()) {
+        markAsTainted(aNode);
+        propType.convert(currentType(aNode));
+    }
 }
 
 void PropagateSizes::propLHS(CG::Node* aNode, KIVCGType& propType) {
-    if (!fRecurseOnInputs) {
+    // a place is tainted as a value is: a place whose check failed carries
+    // the tag as well as the nodes above it, and is taken as it is later
+    if (!fRecurseOnInputs || isTainted(aNode)) {
         propType.convert(currentType(aNode));
         return;
     }
     (this->*DispatchTables::kPlace[CG::opRow(aNode->op())])(aNode, propType);
+    if (fTaintMode && haveTaintingPayload()) {
+        markAsTainted(aNode);
+        propType.convert(currentType(aNode));
+    }
 }
 
 // ---------------------------------------------------------------- driver rows

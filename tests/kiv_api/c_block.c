@@ -93,3 +93,67 @@ int cblock_null_handles(void) {
     Ublk_Reference_dtor(NULL);
     return bad;
 }
+
+/* What the generator of cblock_generate reaches through its outer object. */
+typedef struct Twice {
+    Ublk_CodeCtor* gf;
+    int fail;
+} Twice;
+
+static int twiceBody(Ublk_Outer* outer) {
+    Twice const* t = (Twice const*)outer;
+    Ublk_Value* x = NULL;
+    Ublk_Value* sum = NULL;
+    Ublk_Reference* y = NULL;
+    int ok = 0;
+    if (t->fail) {
+        Ublk_setLastError_c("twice: refused");
+        return 0;
+    }
+    if ((x = Ublk_Block_input_i(t->gf, 0)) && (sum = Ublk_op_plus_V_V(x, x)) && (y = Ublk_Block_output_i(t->gf, 0)))
+        ok = Ublk_Reference_op_assign_V(y, sum);
+    Ublk_Reference_dtor(y);
+    Ublk_Value_dtor(sum);
+    Ublk_Value_dtor(x);
+    return ok;
+}
+
+/* A generated function of input x = u whose generator is twiceBody. */
+static Ublk_CodeCtor* makeTwice(Ublk_GF_VTable const* table, Twice* t, Ublk_Value const* u, Ublk_Type const* d,
+                                bool inlined) {
+    Ublk_CodeCtor* g = Ublk_create_GF_Impl(table, (Ublk_Outer*)t, UBLK_API_REV, UBLK_INTERFACE_VERSION);
+    if (g && Ublk_GF_setInline_b(g, inlined) && Ublk_GF_setInput_i_V_c_T(g, 0, u, "x", d)) return g;
+    Ublk_Block_dtor(g);
+    return NULL;
+}
+
+int cblock_generate(Ublk_CodeCtor* cc, int failInline) {
+    Twice outOfLine = {NULL, 0};
+    Twice inlined = {NULL, 0};
+    Ublk_GF_VTable* table = Ublk_new_GF_VTable();
+    Ublk_FunctionFamily* family = Ublk_FunctionFamily_ctor_c("twice");
+    Ublk_Value* u = Ublk_Block_input_i(cc, 0);
+    Ublk_Reference* y = Ublk_Block_output_i(cc, 0);
+    Ublk_Type* d = Ublk_Type_ctor_DT(0);
+    Ublk_Value* local = NULL;
+    int declared = -1;
+    int ok = table && family && u && y && d;
+    if (ok) Ublk_set_GF_cgGenerate(table, twiceBody);
+    /* y = twice_wrapfloor_double_double(u) */
+    ok = ok && (outOfLine.gf = makeTwice(table, &outOfLine, u, d, false)) != NULL &&
+         Ublk_GF_setFamily_FF(outOfLine.gf, family) && Ublk_GF_setOutput_i_R_c_T(outOfLine.gf, 0, y, "y", d) &&
+         Ublk_GF_hasOutput_i(&declared, outOfLine.gf, 0) && declared == 1 && Ublk_GF_callAndAssignOutput(outOfLine.gf);
+    /* y = u + u, through a new local */
+    inlined.fail = failInline;
+    ok = ok && (inlined.gf = makeTwice(table, &inlined, u, d, true)) != NULL &&
+         (local = Ublk_GF_callAndReturnOutput_c_T(inlined.gf, "y", d)) != NULL && Ublk_Reference_op_assign_V(y, local);
+    Ublk_Block_dtor(inlined.gf);
+    Ublk_Block_dtor(outOfLine.gf);
+    Ublk_Value_dtor(local);
+    Ublk_Type_dtor(d);
+    Ublk_Reference_dtor(y);
+    Ublk_Value_dtor(u);
+    Ublk_FunctionFamily_dtor(family);
+    Ublk_delete_GF_VTable(table);
+    return ok;
+}

@@ -43,6 +43,13 @@ int cblock_bad_overflow(Ublk_CodeCtor* cc);
  * number of entries that did not fail as they should. */
 int cblock_null_handles(void);
 
+/* Generates twice(x) = x + x of the block's input 0: writes it out of line
+ * to output 0 through a function of the family "twice", then inline into a
+ * new local; 1 on success, 0 after the first failing entry.  failInline
+ * makes the inline generator fail with "twice: refused", after which the
+ * block returns 0. */
+int cblock_generate(Ublk_CodeCtor* cc, int failInline);
+
 #ifdef __cplusplus
 }
 #endif

@@ -59,6 +59,27 @@ TEST_F(HostTest, CBlockNamesTypes) {
     EXPECT_EQ(types.enumsEqual, 1);
 }
 
+TEST_F(HostTest, CBlockGeneratesAFunctionOutOfLineAndInline) {
+    HostCodeCtor cc(host.facade());
+    KIV::ContextActivator context(&host.context());
+    ASSERT_EQ(runBlock(cc, host.fcn(), [&] { return cblock_generate(&cc, 0); }), 1) << Ublk_getLastError();
+    EXPECT_EQ(host.print(),
+              "function f(double u1, int32 u2) -> (double y1)\n{\n  tmp = twice_wrapfloor_double_double(u1);\n"
+              "  y1 = tmp;\n  tmp_1 = u1 + u1;\n  y1 = tmp_1;\n}\n");
+    CG::Symbol* s = host.module()->lookupLocal(cg_string_create(host.ctx(), "twice_wrapfloor_double_double"));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(host.print(CG::Fcn::cast(CG::cg_const(s))),
+              "function twice_wrapfloor_double_double(double x) -> (double y)\n{\n  y = x + x;\n}\n");
+}
+
+TEST_F(HostTest, CBlockGeneratorFailureReachesTheHost) {
+    HostCodeCtor cc(host.facade());
+    KIV::ContextActivator context(&host.context());
+    EXPECT_EQ(runBlock(cc, host.fcn(), [&] { return cblock_generate(&cc, 1); }), 0);
+    EXPECT_STREQ(Ublk_getLastError(), "twice: refused");
+    EXPECT_EQ(cc.numControlStructures(), 0u);
+}
+
 TEST_F(HostTest, CBlockNullHandlesFailCleanly) { EXPECT_EQ(cblock_null_handles(), 0) << Ublk_getLastError(); }
 
 }  // namespace

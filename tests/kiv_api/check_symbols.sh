@@ -1,6 +1,6 @@
 #!/bin/sh
 # The Ublk_ symbols the library exports are exactly the entries its public
-# header declares, and every one of them is an entry of the interface list.
+# header declares, and exactly the entries of the interface list.
 set -eu
 lib=$1 header=$2 list=$3
 tmp=$(mktemp -d)
@@ -15,6 +15,10 @@ fi
 extra=$(comm -23 "$tmp/declared" "$tmp/list")
 if [ -n "$extra" ]; then
   echo "declared but not in the interface list:"; echo "$extra"; status=1
+fi
+missing=$(comm -13 "$tmp/exported" "$tmp/list")
+if [ -n "$missing" ]; then
+  echo "in the interface list but not exported:"; echo "$missing"; status=1
 fi
 # nothing but the entries and the library's exported data leaves the C side
 # (names beginning with two underscores belong to the toolchain, e.g. ASan)

@@ -60,7 +60,7 @@ public:
     }
     // A value reading a new local; to be called while cc constructs.
     Ublk_Value_Impl local(char const* name, Ublk_Type_Impl const& t) const {
-        return Ublk_Value_Impl(f()->varE(f()->localV(name, t.getType())));
+        return Ublk_Value_Impl(f()->derefE(f()->varE(f()->localV(name, t.getType()))));
     }
     void stmt(char const* text) { cc.comment(text); }
     // A reference to a new local.

@@ -90,7 +90,7 @@ TEST_F(Fields, PathsThatNameNoFieldAreRefused) {
 }
 
 TEST_F(Fields, AProxyBuildsOneMemberReadPerStepOnTheValue) {
-    CG::Expr* own = host.facade()->varE(host.facade()->localV("s", stateT));
+    CG::Expr* own = host.facade()->derefE(host.facade()->varE(host.facade()->localV("s", stateT)));
     Ublk_Value_Impl const s(own);
     Ublk_FieldAccessProxy_Impl const path(state(), "filter.gain");
     CG::Expr* first = path.field(s).getExpr();
@@ -107,7 +107,7 @@ TEST_F(Fields, AProxyBuildsOneMemberReadPerStepOnTheValue) {
     EXPECT_EQ(CG::printExpr(second), "s.filter.gain");
     CG::Expr* start = CG::MemberValExpr::cast(CG::MemberValExpr::cast(second)->structure())->structure();
     EXPECT_NE(start, own) << "the second on a clone";
-    EXPECT_EQ(start->op(), CG::OP::VAR);
+    EXPECT_EQ(start->op(), CG::OP::DEREF) << "the read of s";
 
     EXPECT_EQ(print(s.field("count")), "s.count");
     EXPECT_EQ(typeName(s.field("filter")), "Filter");
@@ -181,7 +181,7 @@ TEST_F(Fields, CopiesShareTheirPath) {
     original.reset();
     EXPECT_EQ(copy.getFieldType(), type(CG::CG_INT8));
     EXPECT_EQ(assigned.getAggregateType(), state());
-    Ublk_Value_Impl const s(host.facade()->varE(host.facade()->localV("s", stateT)));
+    Ublk_Value_Impl const s(host.facade()->derefE(host.facade()->varE(host.facade()->localV("s", stateT))));
     EXPECT_EQ(print(s.field(copy)), "s.filter.taps");
 }
 

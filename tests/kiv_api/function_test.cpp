@@ -31,10 +31,10 @@ protected:
     CG::FixptConstructionFacade* f() const { return host.facade(); }
     Ublk_Type_Impl i32() const { return type(CG::CG_INT32); }
     Ublk_Type_Impl voidT() const { return Ublk_Type_Impl::voidType(); }
-    Ublk_Value_Impl u1() const { return Ublk_Value_Impl(f()->varE(host.fcn()->input(0))); }
-    Ublk_Value_Impl u2() const { return Ublk_Value_Impl(f()->varE(host.fcn()->input(1))); }
+    Ublk_Value_Impl u1() const { return Ublk_Value_Impl(f()->derefE(f()->varE(host.fcn()->input(0)))); }
+    Ublk_Value_Impl u2() const { return Ublk_Value_Impl(f()->derefE(f()->varE(host.fcn()->input(1)))); }
     Ublk_Value_Impl local(char const* name, Ublk_Type_Impl const& t) const {
-        return Ublk_Value_Impl(f()->varE(f()->localV(name, t.getType())));
+        return Ublk_Value_Impl(f()->derefE(f()->varE(f()->localV(name, t.getType()))));
     }
     static Ublk_Function_Impl byName(char const* name, Ublk_Type_Impl const& ret,
                                      std::vector<Ublk_Type_Impl> const& args, char const* header = nullptr,
@@ -241,7 +241,7 @@ TEST_F(Functions, ACallTheInsertionPointRefusesDeclaresNoLocal) {
 TEST_F(Functions, CallsBelongToTheFunctionsCodeConstructor) {
     testhost::HostCodeCtor other{host.facade()};
     Ublk_Function_Impl const fn = byName("myFcn", dbl(), {dbl()});
-    Ublk_Value_Impl const theirs(&other, f()->varE(host.fcn()->input(0)));
+    Ublk_Value_Impl const theirs(&other, f()->derefE(f()->varE(host.fcn()->input(0))));
     Ublk_Reference_Impl const theirOutput(host.fcn()->output(0), &other);
     Ublk_Value_Impl const* args[] = {&theirs};
     Ublk_Reference_Impl const* outs[] = {&theirOutput};

@@ -41,7 +41,7 @@ protected:
     }
     // A value reading a new local of type t, printed as its name.
     CG::Expr* localExpr(char const* name, Ublk_Type_Impl const& t) const {
-        return f()->varE(f()->localV(name, t.getType()));
+        return f()->derefE(f()->varE(f()->localV(name, t.getType())));
     }
     Ublk_Value_Impl local(char const* name, Ublk_Type_Impl const& t) const {
         return Ublk_Value_Impl(localExpr(name, t));
@@ -479,7 +479,7 @@ TEST_F(Operators, ModesForOneOperationGoToTheValuesCodeConstructor) {
     CG::FixptConstructionFacade second(host.fcn(), nullptr, nullptr);
     testhost::HostCodeCtor mine{&second};
     KIV::CodeCtorActivator on(&mine);
-    Ublk_Value_Impl v(second.varE(second.localV("v", builtin(CG::CG_INT16))));
+    Ublk_Value_Impl v(second.derefE(second.varE(second.localV("v", builtin(CG::CG_INT16)))));
     CG::MathModes const here = f()->mathModes();
     CG::MathModes const there = second.mathModes();
 

@@ -53,7 +53,7 @@ protected:
 
     CG::FixptConstructionFacade* f() const { return host.facade(); }
     Ublk_Value_Impl local(char const* name, Ublk_Type_Impl const& t) const {
-        return Ublk_Value_Impl(f()->varE(f()->localV(name, t.getType())));
+        return Ublk_Value_Impl(f()->derefE(f()->varE(f()->localV(name, t.getType()))));
     }
     // A shape as the IR prints it: "2x3", "1x<=3x1" (<= marks a variable
     // dimension, ? an unknown size), or "scalar"; of doubles unless told.
@@ -139,7 +139,7 @@ TEST_F(Shapes, CastAdaptsDimensionsOrRefusesTheShape) {
     for (auto const& c : cases) {
         std::string const what = std::string(c.source) + " to " + c.destination;
         CG::Var* v = f()->localV("x", shape(c.source).getType());
-        Ublk_Value_Impl const x(f()->varE(v));
+        Ublk_Value_Impl const x(f()->derefE(f()->varE(v)));
         Ublk_Type_Impl const t = shape(c.destination);
         if (!c.type) {
             expectFailure([&] { KIV::cast(t, x); }, c.expr, what.c_str());
@@ -155,7 +155,7 @@ TEST_F(Shapes, ACastThatChangesNothingIsTheValueItself) {
     // the same type; a dynamic type that already fits; an unsized target
     for (auto const& [source, destination] :
          {std::pair{"2x2", "2x2"}, std::pair{"<=3", "<=5"}, std::pair{"2x3", "?"}}) {
-        CG::Expr* e = f()->varE(f()->localV("x", shape(source).getType()));
+        CG::Expr* e = f()->derefE(f()->varE(f()->localV("x", shape(source).getType())));
         EXPECT_EQ(KIV::cast(shape(destination), Ublk_Value_Impl(e)).getExpr(), e) << source << " to " << destination;
     }
 }
@@ -163,7 +163,7 @@ TEST_F(Shapes, ACastThatChangesNothingIsTheValueItself) {
 // ---------------------------------------------------------------- cast: elements and complexity
 
 TEST_F(Shapes, CastConvertsElementsThenAddsAnImaginaryPart) {
-    CG::Expr* xe = f()->varE(f()->localV("x", dbl().getType()));
+    CG::Expr* xe = f()->derefE(f()->varE(f()->localV("x", dbl().getType())));
     Ublk_Value_Impl const x(xe);
     f()->setOverflowMode(CG::OverflowMode::Saturate);
     Ublk_Value_Impl const i16 = KIV::cast(type(CG::CG_INT16), x);
@@ -218,7 +218,7 @@ TEST_F(Shapes, ReinterpretReadsTheSameBits) {
     Ublk_Value_Impl const u = local("u", type(CG::CG_UINT16));
     EXPECT_EQ(print(KIV::reinterpret(fixpt(16, 4), u)), "reinterpretCast<sfix16_En4>(u)");
 
-    CG::Expr* ve = f()->varE(f()->localV("v", builtin(CG::CG_INT16)));
+    CG::Expr* ve = f()->derefE(f()->varE(f()->localV("v", builtin(CG::CG_INT16))));
     EXPECT_EQ(KIV::reinterpret(type(CG::CG_INT16), Ublk_Value_Impl(ve)).getExpr(), ve);
 }
 
@@ -238,7 +238,7 @@ TEST_F(Shapes, ReshapeOfMatricesAndScalars) {
     EXPECT_EQ(print(KIV::reshape(shape("<=6"), n, d)), "reshape(d, n)");
 
     EXPECT_EQ(print(KIV::reshape(shape("3x2"), m)), "reshape(m, {3, 2})") << "the static size of the type";
-    CG::Expr* same = f()->varE(f()->localV("same", shape("3x2").getType()));
+    CG::Expr* same = f()->derefE(f()->varE(f()->localV("same", shape("3x2").getType())));
     EXPECT_EQ(KIV::reshape(shape("3x2"), Ublk_Value_Impl(same)).getExpr(), same);
 
     Ublk_Value_Impl const one = local("one", shape("1x1"));
@@ -253,7 +253,7 @@ TEST_F(Shapes, ReshapeOfMatricesAndScalars) {
     EXPECT_EQ(fill.getExpr()->op(), CG::OP::MATRIX_FILL) << "a dynamic fill, not a reshape";
     EXPECT_EQ(print(fill), "matrixFill(s, n)");
     EXPECT_EQ(typeName(fill), "int8[2x2]");
-    CG::Expr* se = f()->varE(f()->localV("t", builtin(CG::CG_INT8)));
+    CG::Expr* se = f()->derefE(f()->varE(f()->localV("t", builtin(CG::CG_INT8))));
     EXPECT_EQ(KIV::reshape(dbl(), n, Ublk_Value_Impl(se)).getExpr(), se) << "a scalar for a scalar type";
 }
 
@@ -314,7 +314,7 @@ TEST_F(Shapes, CastBetweenSymbolicShapesOfEqualWidthIsAReshape) {
         Ublk_Type_Impl const t = sym(c.destination);
         std::string const what = std::string(s.name()) + " to " + t.name();
         CG::Var* v = f()->localV("x", s.getType());
-        Ublk_Value_Impl const x(f()->varE(v));
+        Ublk_Value_Impl const x(f()->derefE(f()->varE(v)));
         if (c.message) {
             expectFailure([&] { KIV::cast(t, x); }, c.message, what.c_str());
             continue;
@@ -323,7 +323,7 @@ TEST_F(Shapes, CastBetweenSymbolicShapesOfEqualWidthIsAReshape) {
         EXPECT_EQ(typeName(r), c.type) << what;
         CG::Expr* e = r.getExpr();
         EXPECT_EQ(e->op(), CG::OP::RESHAPE) << what;
-        EXPECT_EQ(e->inData(0)->op(), CG::OP::VAR) << what << ": of the value itself";
+        EXPECT_EQ(e->inData(0)->op(), CG::OP::DEREF) << what << ": of the value itself";
     }
 }
 
@@ -339,7 +339,7 @@ TEST_F(Shapes, Cat) {
     Ublk_Value_Impl const l = KIV::cat(0, std::list<Ublk_Value_Impl>{b, a});
     EXPECT_EQ(print(l), "matrixCat<0>(b, a)") << "list order";
 
-    CG::Expr* e = f()->varE(f()->localV("o", shape("2").getType()));
+    CG::Expr* e = f()->derefE(f()->varE(f()->localV("o", shape("2").getType())));
     Ublk_Value_Impl const only(e);
     Ublk_Value_Impl const* one[] = {&only};
     EXPECT_EQ(KIV::cat(1, one, 1).getExpr(), e) << "a single input is the result";
@@ -348,8 +348,8 @@ TEST_F(Shapes, Cat) {
     expectFailure([&] { KIV::cat(1, std::list<Ublk_Value_Impl>{}); }, "numInputs > 0", "empty list");
 
     // refusals leave the inputs unused
-    CG::Expr* ie = f()->varE(f()->localV("i", shape("2", type(CG::CG_INT8)).getType()));
-    CG::Expr* de = f()->varE(f()->localV("d", shape("2").getType()));
+    CG::Expr* ie = f()->derefE(f()->varE(f()->localV("i", shape("2", type(CG::CG_INT8)).getType())));
+    CG::Expr* de = f()->derefE(f()->varE(f()->localV("d", shape("2").getType())));
     Ublk_Value_Impl const i(ie);
     Ublk_Value_Impl const d(de);
     Ublk_Value_Impl const* mixed[] = {&d, &i};
@@ -384,7 +384,7 @@ TEST_F(Shapes, HorzcatAndVertcat) {
     std::optional<Ublk_Value_Impl> theirs;
     {
         KIV::CodeCtorActivator on(&other);
-        theirs.emplace(Ublk_Value_Impl(f()->varE(f()->localV("c", shape("2x2").getType()))));
+        theirs.emplace(Ublk_Value_Impl(f()->derefE(f()->varE(f()->localV("c", shape("2x2").getType())))));
     }
     EXPECT_EQ(failureOf([&] { KIV::horzcat(a, *theirs); }).message, "arg1.getCodeCtor() == arg2.getCodeCtor()");
 }
@@ -396,7 +396,7 @@ TEST_F(Shapes, TransposeAndConj) {
     Ublk_Value_Impl const t = KIV::transpose(m);
     EXPECT_EQ(print(t), "transpose(m)");
     EXPECT_EQ(typeName(t), "double[3x2]");
-    CG::Expr* s = f()->varE(f()->localV("s", builtin(CG::CG_DOUBLE)));
+    CG::Expr* s = f()->derefE(f()->varE(f()->localV("s", builtin(CG::CG_DOUBLE))));
     EXPECT_EQ(KIV::transpose(Ublk_Value_Impl(s)).getExpr(), s) << "a scalar is its own transpose";
 
     Ublk_Value_Impl const z = local("z", KIV::complex(dbl()));
@@ -465,7 +465,7 @@ TEST_F(Shapes, RangeVectors) {
     std::optional<Ublk_Value_Impl> theirs;
     {
         KIV::CodeCtorActivator on(&other);
-        theirs.emplace(Ublk_Value_Impl(f()->varE(f()->localV("z", builtin(CG::CG_INT32)))));
+        theirs.emplace(Ublk_Value_Impl(f()->derefE(f()->varE(f()->localV("z", builtin(CG::CG_INT32))))));
     }
     EXPECT_EQ(failureOf([&] { KIV::vector(one, two, *theirs); }).message,
               "codeCtor == arg2.getCodeCtor() && codeCtor == arg3.getCodeCtor()");

@@ -26,7 +26,7 @@ protected:
     CG::FixptConstructionFacade* f() const { return host.facade(); }
     // A value reading a new local of type t, printed as its name.
     Ublk_Value_Impl local(char const* name, Ublk_Type_Impl const& t) const {
-        return Ublk_Value_Impl(f()->varE(f()->localV(name, t.getType())));
+        return Ublk_Value_Impl(f()->derefE(f()->varE(f()->localV(name, t.getType()))));
     }
     Ublk_Type_Impl matrix(Ublk_Type_Impl const& e, unsigned rows, unsigned cols) const {
         return KIV::matrixOf(e, rows, cols, FIXED_DIMS_MODE);
@@ -406,7 +406,7 @@ TEST_F(Values, Subscripts) {
     Ublk_Value_Impl m2 = local("m2", matrix(dbl(), 2, 2));
     Ublk_Value_Impl mine = local("k", Ublk_Type_Impl::sizeType());
     CG::Expr* m2x = m2.getExpr();  // the next use of m2 is a clone
-    Ublk_Value_Impl m2copy(f()->varE(CG::VarExpr::cast(m2x)->var()));
+    Ublk_Value_Impl m2copy(f()->derefE(f()->varE(CG::VarExpr::cast(m2x->inData(0))->var())));
     testhost::HostCodeCtor other{host.facade()};
     std::optional<Ublk_Value_Impl> theirs;
     {
@@ -526,7 +526,7 @@ TEST_F(Values, TypeSizesAsValues) {
     EXPECT_EQ(print(s), "{2, 3}");
     EXPECT_EQ(typeName(s), "int32[2]");
     EXPECT_EQ(print(dbl().staticSize()), "{}") << "no dimensions";
-    EXPECT_EQ(print(symbolic().staticSize()), "vertcat(symbolicSize(), 3)");
+    EXPECT_EQ(print(symbolic().staticSize()), "vertcat(N, 3)");
     EXPECT_EQ(failureOf([&] { symbolic(true).staticSize(); }).message,
               "The static size of a dynamic matrix with symbolic dimensions is not defined.");
 
@@ -536,9 +536,9 @@ TEST_F(Values, TypeSizesAsValues) {
     } const cases[] = {
         {dbl().symbolicWidth(), "1"},
         {matrix(dbl(), 2, 3).symbolicWidth(), "6"},
-        {symbolic().symbolicWidth(), "symbolicSize() * 3"},
+        {symbolic().symbolicWidth(), "N * 3"},
         {dbl().dimensionSymbolcSize(5), "1"},
-        {symbolic().dimensionSymbolcSize(0), "symbolicSize()"},
+        {symbolic().dimensionSymbolcSize(0), "N"},
         {symbolic().dimensionSymbolcSize(1), "3"},
     };
     for (auto const& c : cases) {

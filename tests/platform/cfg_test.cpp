@@ -7,6 +7,7 @@
 
 #include "platform/cg_except.hpp"
 #include "platform/cg_facade.hpp"
+#include "platform/cg_print.hpp"
 
 namespace {
 
@@ -34,6 +35,7 @@ protected:
     }
 
     SeseStmt* stmt(char const* name) { return facade->commentS(name); }
+    // x's place: a leaf node where only the graph's shape matters
     Expr* x() { return facade->varE(vx); }
     CG::BasicBlockRegion* block(std::initializer_list<char const*> names) {
         CG::BasicBlockRegion* r = nullptr;
@@ -506,22 +508,24 @@ TEST_F(CfgTest, TheNodeListOfAChangedGraphIsRebuiltWhenAskedFor) {
 }
 
 // Walks keep their own work lists: an expression far deeper than the
-// stack is compacted and cloned.
-TEST_F(CfgTest, AMillionDeepExpressionIsCompactedAndCloned) {
+// stack is compacted, cloned and printed.
+TEST_F(CfgTest, AMillionDeepExpressionIsCompactedClonedAndPrinted) {
     constexpr unsigned kDepth = 1000000;
     CG::NodeFactory& nf = facade->nodeFactory();
     CG::Type* int32 = facade->sint32T();
-    Expr* leaf = x();
+    Expr* place = x();
+    Expr* leaf = facade->derefE(place);
     Expr* e = leaf;
     for (unsigned i = 0; i < kDepth; ++i) e = nf.unaryExpr(CG::OP::NEGATE, e, int32);
     SeseStmt* s = facade->exprS(e);
     cfg->insertStmt(cfg->endEdge(), s);
 
     PoolVector<Node*> const& list = cfg->nodes();
-    ASSERT_EQ(list.size(), kDepth + 2);
-    EXPECT_EQ(list[0], leaf);
-    EXPECT_EQ(list[kDepth], e);
-    EXPECT_EQ(list[kDepth + 1], s);
+    ASSERT_EQ(list.size(), kDepth + 3);
+    EXPECT_EQ(list[0], place);
+    EXPECT_EQ(list[1], leaf);
+    EXPECT_EQ(list[kDepth + 1], e);
+    EXPECT_EQ(list[kDepth + 2], s);
 
     Expr* copy = nf.cloneExpr(e);
     EXPECT_EQ(Node::outData(copy), nullptr);
@@ -530,9 +534,27 @@ TEST_F(CfgTest, AMillionDeepExpressionIsCompactedAndCloned) {
     Expr* n = copy;
     for (; n->op() == CG::OP::NEGATE && depth <= kDepth; n = n->inData(0)) ++depth;
     EXPECT_EQ(depth, kDepth);
-    ASSERT_TRUE(CG::VarExpr::isa(n));
+    ASSERT_TRUE(CG::DerefExpr::isa(n));
     EXPECT_NE(n, leaf);
-    EXPECT_EQ(CG::VarExpr::cast(n)->var(), vx);
+    ASSERT_TRUE(CG::VarExpr::isa(n->inData(0)));
+    EXPECT_EQ(CG::VarExpr::cast(n->inData(0))->var(), vx);
+
+    // -(-(...x)), plain and typed
+    EXPECT_EQ(CG::printStmt(s), std::string(kDepth, '-') + "x;\n");
+    std::string typed;
+    for (unsigned i = 0; i < kDepth; ++i) typed += "(-";
+    typed += "x:int32";
+    for (unsigned i = 0; i < kDepth; ++i) typed += "):int32";
+    EXPECT_TRUE(CG::printExpr(copy, CG::PrintMode::Typed) == typed) << "the typed print differs";
+
+    // an operator chain the other way: ((x + 1) + 1) + ..., each operand
+    // in parentheses
+    Expr* sum = facade->derefE(x());
+    for (unsigned i = 0; i < kDepth; ++i) sum = nf.binaryExpr(CG::OP::ADD, sum, facade->sint32E(1), int32);
+    std::string plain(kDepth - 1, '(');
+    plain += "x";
+    for (unsigned i = 0; i < kDepth; ++i) plain += i + 1 < kDepth ? " + 1)" : " + 1";
+    EXPECT_TRUE(CG::printExpr(sum) == plain) << "the plain print differs";
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST_F(ConstsTest, SizesBuildTheirOwnExpressions) {
     CG::NodeFactory& nf = facade->nodeFactory();
     CG::SymbolicSize* n = sf.idSize("N", 1, 10);
     CG::Expr* e = nf.symbolicSizeExpr(sf.addSize(sf.multiplySize(n, sf.size64(2), true), sf.size64(1), true));
-    EXPECT_EQ(CG::printExpr(e), "(symbolicSize() * 2) + 1");
+    EXPECT_EQ(CG::printExpr(e), "(N * 2) + 1");
     EXPECT_EQ(e->type(), CG::TypeFactory(ctx).indexType());
     auto* sizeNode = CG::SymbolicSizeExpr::cast(e->inData(0)->inData(0));
     ASSERT_NE(sizeNode, nullptr);
@@ -116,8 +116,36 @@ TEST_F(ConstsTest, SizesBuildTheirOwnExpressions) {
     auto* m = CG::StaticMatrixType::cast(
         CG::TypeFactory(ctx).customStaticMatrixType(cg_ctx_type(ctx, CG::CG_DOUBLE), dims, 2, true, nullptr, false, false));
     CG::Expr* d = CG::ExprTools::dimsValExprOfStaticSymMatrixType(m, nf);
-    EXPECT_EQ(CG::printExpr(d), "vertcat(symbolicSize(), 3)");
+    EXPECT_EQ(CG::printExpr(d), "vertcat(N, 3)");
     EXPECT_STREQ(d->type()->name(), "int32[2]");
+}
+
+TEST_F(ConstsTest, NumbersReadAsFixedPointValuesAndAsDoubles) {
+    fxpDataTypeProp sfix8 = {FXP_DT_FIXED, 1, 8, -2, 1.0, 0.0};
+    fxpDataTypeProp biased = {FXP_DT_FIXED, 1, 8, 0, 1.0, 0.5};
+    struct {
+        CG::QuasiNumericConst* k;
+        double value;
+        bool fits;
+    } const cases[] = {
+        {cf.quasiNumericConst(qn(CG::CG_INT32), dbl(-7), nullptr, nullptr, pred), -7.0, true},
+        {cf.quasiNumericConst(qn(CG::CG_DOUBLE), dbl(0.1), nullptr, nullptr, pred), 0.1, true},
+        {cf.quasiNumericConst(CG::QuasiNumericType::cast(facade->fxpDtProp2T(&sfix8)), dbl(1.25), nullptr, nullptr,
+                              pred),
+         1.25, true},
+        // a bias or a word past 53 bits may hold what no double is
+        {cf.quasiNumericConst(CG::QuasiNumericType::cast(facade->fxpDtProp2T(&biased)), dbl(2.5), nullptr, nullptr,
+                              pred),
+         2.5, false},
+        {cf.quasiNumericBits(cg_ctx_type(ctx, CG::CG_UINT64), (uint64_t{1} << 53) + 2), 9007199254740994.0, false},
+        {cf.quasiNumericBits(cg_ctx_type(ctx, CG::CG_INT64), uint64_t{1} << 53), 9007199254740992.0, true},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(c.k->fxpValue().toDouble(), c.value);
+        EXPECT_EQ(c.k->fitsInDouble(), c.fits);
+    }
+    EXPECT_FALSE(cf.quasiNumericBits(cg_ctx_type(ctx, CG::CG_CHAR), 'a')->fitsInDouble());
 }
 
 TEST_F(ConstsTest, PrettyPrintingGoesToTheChosenStreamOnly) {

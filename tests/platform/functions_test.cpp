@@ -61,6 +61,8 @@ protected:
     }
     // The declaration as the printer shows it.
     static std::string decl(Fcn* fn) { return fn ? CG::printFcn(fn) : "<none>"; }
+    // The value of b.
+    Expr* b() { return f->derefE(f->varE(vb)); }
 
     CG_Ctx* ctx = cg_ctx_create();
     CG::Scope* module = ctx->createScope(nullptr);
@@ -398,8 +400,8 @@ TEST_F(Functions, ParametersByPositionAreChecked) {
 
 TEST_F(Functions, CallsHaveTheCalleeOnPortZeroAndPrintByName) {
     Fcn* mx = intrinsic(CG::Intrinsic::MAX, {dbl, dbl}, {dbl});
-    Expr* sum = f->binaryE(CG::OP::ADD, f->varE(vb), f->varE(vb), dbl);
-    Expr* args[2] = {f->varE(vb), sum};
+    Expr* sum = f->binaryE(CG::OP::ADD, b(), b(), dbl);
+    Expr* args[2] = {b(), sum};
     CG::CallExpr* c = f->callE(mx, args, 2, true);
     EXPECT_EQ(c->op(), CG::OP::CALL);
     EXPECT_EQ(c->type(), dbl);
@@ -415,14 +417,14 @@ TEST_F(Functions, CallsHaveTheCalleeOnPortZeroAndPrintByName) {
     EXPECT_EQ(CG::printExpr(c), "max(b, b + b)");
 
     // nested calls and calls among operators
-    Expr* inner[2] = {f->varE(vb), f->constE(f->constFactory().quasiNumericBits(dbl, 0))};
-    Expr* outer[2] = {f->callE(mx, inner, 2, true), f->varE(vb)};
-    Expr* scaled = f->binaryE(CG::OP::MUL, f->callE(mx, outer, 2, true), f->varE(vb), dbl);
+    Expr* inner[2] = {b(), f->constE(f->constFactory().quasiNumericBits(dbl, 0))};
+    Expr* outer[2] = {f->callE(mx, inner, 2, true), b()};
+    Expr* scaled = f->binaryE(CG::OP::MUL, f->callE(mx, outer, 2, true), b(), dbl);
     EXPECT_EQ(CG::printExpr(scaled), "max(max(b, 0.0), b) * b");
 
     // untyped, the type checker gives the result type, whatever the
     // arguments' types are
-    Expr* again[2] = {f->nodeFactory().unaryExpr(CG::OP::NEGATE, f->varE(vb), nullptr), f->varE(vb)};
+    Expr* again[2] = {f->nodeFactory().unaryExpr(CG::OP::NEGATE, b(), nullptr), b()};
     CG::CallExpr* u = f->callE(mx, again, 2, false);
     EXPECT_EQ(u->type(), nullptr);
     EXPECT_EQ(f->typeChecker()->expectedType(u), dbl);
@@ -436,12 +438,12 @@ TEST_F(Functions, CallsHaveTheCalleeOnPortZeroAndPrintByName) {
 
 TEST_F(Functions, CallsRefuseWhatTheFunctionCannotTake) {
     Fcn* mx = intrinsic(CG::Intrinsic::MAX, {dbl, dbl}, {dbl});
-    Expr* one[1] = {f->varE(vb)};
+    Expr* one[1] = {b()};
     EXPECT_EQ(failureMessage([&] { f->callE(mx, one, 1, true); }),
               "the number of arguments differs from the function's inputs");
     EXPECT_EQ(CG::Node::outData(one[0]), nullptr);
     EXPECT_EQ(failureMessage([&] { f->callE(nullptr, one, 1, true); }), "fcn != 0");
-    Expr* withHole[2] = {f->varE(vb), nullptr};
+    Expr* withHole[2] = {b(), nullptr};
     EXPECT_EQ(failureMessage([&] { f->callE(mx, withHole, 2, true); }), "every argument of a call must be given");
 
     Fcn* two = CG::cg_fcn_create_start2(module, "two");
@@ -456,8 +458,9 @@ TEST_F(Functions, MultiOutputCallsTakeInputsThenOutputs) {
     Fcn* split = prototype("split", {dbl}, {dbl, int32});
     ASSERT_EQ(split->numOutputs(), 2u);
     CG::NodeFactory& nf = f->nodeFactory();
-    Expr* in[1] = {f->varE(vb)};
-    Expr* out[2] = {nf.unaryExpr(CG::OP::DEREF, f->varE(vb), nullptr), f->varE(va)};
+    Expr* in[1] = {b()};
+    // the outputs' places: the target of the address b holds, and a
+    Expr* out[2] = {nf.unaryExpr(CG::OP::DEREF, b(), nullptr), f->varE(va)};
     CG::MultiOutputCallExpr* m = nf.multiOutputCallExpr(nf.constExpr(split), in, 1, out, 2, 1);
     EXPECT_EQ(m->op(), CG::OP::MULTI_OUTPUT_CALL);
     EXPECT_EQ(m->type(), voidT);
@@ -472,7 +475,7 @@ TEST_F(Functions, MultiOutputCallsTakeInputsThenOutputs) {
     EXPECT_EQ(CG::printStmt(f->exprS(m)), "split(b, *b, a);\n");
     EXPECT_EQ(f->typeChecker()->operatorType(m), voidT);
 
-    Expr* in2[1] = {f->varE(vb)};
+    Expr* in2[1] = {b()};
     Expr* outs[1] = {f->varE(va)};
     EXPECT_EQ(failureMessage([&] { nf.multiOutputCallExpr(nf.constExpr(split), in2, 1, outs, 1, 1); }),
               "the numbers of inputs and outputs differ from the function's parameters");
@@ -482,7 +485,7 @@ TEST_F(Functions, MultiOutputCallsTakeInputsThenOutputs) {
 TEST_F(Functions, ClonesOfCallsKeepTheirClassAndShape) {
     Fcn* split = prototype("split", {dbl}, {dbl, int32});
     CG::NodeFactory& nf = f->nodeFactory();
-    Expr* in[1] = {f->varE(vb)};
+    Expr* in[1] = {b()};
     Expr* out[2] = {f->varE(vb), f->varE(va)};
     CG::MultiOutputCallExpr* m = nf.multiOutputCallExpr(nf.constExpr(split), in, 1, out, 2, 1);
     auto* mc = CG::MultiOutputCallExpr::cast(nf.cloneExpr(m));
@@ -495,7 +498,7 @@ TEST_F(Functions, ClonesOfCallsKeepTheirClassAndShape) {
     EXPECT_EQ(CG::printExpr(mc), "split(b, b, a)");
 
     Fcn* mn = intrinsic(CG::Intrinsic::MIN, {dbl, dbl}, {dbl});
-    Expr* args[2] = {f->varE(vb), f->varE(vb)};
+    Expr* args[2] = {b(), b()};
     CG::CallExpr* c = f->callE(mn, args, 2, true);
     c->setElementwise(true);
     auto* cc = CG::CallExpr::cast(nf.cloneExpr(c));
@@ -508,7 +511,7 @@ TEST_F(Functions, ClonesOfCallsKeepTheirClassAndShape) {
 
 TEST_F(Functions, ACalleeThatIsNoFunctionConstantPrintsInParentheses) {
     Fcn* mn = intrinsic(CG::Intrinsic::MIN, {dbl, dbl}, {dbl});
-    Expr* args[2] = {f->varE(vb), f->varE(vb)};
+    Expr* args[2] = {b(), b()};
     CG::CallExpr* c = f->callE(mn, args, 2, true);
     // a rewrite replaces the callee, as size propagation does for elementwise calls
     Expr* expanded = f->nodeFactory().unaryExpr(CG::OP::MATRIX_EXPAND, f->constE(mn), nullptr);
@@ -549,6 +552,21 @@ TEST_F(Functions, UniqueNamesTakeTheFirstFreeSuffixOfTheirBase) {
     EXPECT_EQ(many.front(), "m");
     EXPECT_EQ(many[1], "m_1");
     EXPECT_EQ(many.back(), "m_2999");
+}
+
+// A new graph is neither core nor unchained until marked; a function's
+// objects live in its context's pool.
+TEST_F(Functions, GraphMarksAndTheFunctionsPool) {
+    CG::Cfg* g = fcn->cfg();
+    EXPECT_FALSE(g->isCore());
+    EXPECT_TRUE(g->isChained());
+    g->markCore();
+    g->markChained(false);
+    EXPECT_TRUE(g->isCore());
+    EXPECT_FALSE(g->isChained());
+    g->markChained(true);
+    EXPECT_TRUE(g->isChained());
+    EXPECT_EQ(&fcn->pool(), &ctx->pool0());
 }
 
 }  // namespace

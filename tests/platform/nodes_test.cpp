@@ -23,6 +23,7 @@ protected:
     }
     ~Nodes() override { cg_ctx_destroy(ctx); }
 
+    // v's place: a leaf node where only links matter
     Expr* var(CG::Var* v) { return nf.varExpr(v); }
     Expr* add(Expr* x, Expr* y) { return nf.binaryExpr(CG::OP::ADD, x, y, int32); }
     Expr* neg(Expr* x) { return nf.unaryExpr(CG::OP::NEGATE, x, int32); }

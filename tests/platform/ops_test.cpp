@@ -51,7 +51,8 @@ protected:
         fxpDataTypeProp p = {FXP_DT_FIXED, 1, bits, exponent, 1.0, 0.0};
         return ctx->fixptType(p, nullptr, nullptr);
     }
-    Expr* var(Type* t) { return facade->varE(facade->localV("v", t)); }
+    // The value of a new local of type t.
+    Expr* var(Type* t) { return facade->derefE(facade->varE(facade->localV("v", t))); }
     // An operator node of the given inputs, built without a type, and the
     // type the checker gives it.
     Type* typed(OP op, std::vector<Expr*> in, int dimension = -1) {
@@ -238,6 +239,21 @@ TEST_F(Ops, ReshapesAndComparisonsByTheirCodes) {
     EXPECT_EQ(CG::CastExpr::cast(nullptr), nullptr);
 }
 
+// A variable node is made as the place of its variable, of a pointer to
+// its type; every rule takes it as the address it is.
+TEST_F(Ops, AVariableNodeIsThePlaceOfItsVariable) {
+    Type* m23 = matrix(dbl, {2, 3});
+    CG::Var* m = facade->localV("m", m23);
+    Expr* place = facade->varE(m);
+    EXPECT_EQ(place->type(), pointer(m23));
+    EXPECT_EQ(nf().cloneExpr(place)->type(), pointer(m23));
+    EXPECT_EQ(facade->derefE(place)->type(), m23) << "its read is of the variable's type";
+    EXPECT_EQ(typed(OP::DEREF, {facade->varE(m)}), m23);
+    EXPECT_EQ(typed(OP::MATRIX_REF, {facade->varE(m), var(i32), var(i32)}), pointer(dbl));
+    EXPECT_EQ(typed(OP::MATRIX_DIMS_REF, {facade->varE(m)}), pointer(matrix(types.indexType(), {2})));
+    EXPECT_EQ(typed(OP::MATRIX_VAL, {facade->derefE(facade->varE(m)), var(i32), var(i32)}), dbl);
+}
+
 // ---------------------------------------------------------------- short names
 
 TEST_F(Ops, ShortNamesOfTheModes) {
@@ -353,6 +369,9 @@ TEST_F(Ops, ShapesOfOperations) {
         {"subscript", OP::MATRIX_VAL, {i23, i32, i32}, i8, -1},
         {"designation behind a pointer", OP::MATRIX_REF, {pointer(m23), i32}, pointer(dbl), -1},
         {"run-time dimensions", OP::MATRIX_DIMS, {d5x3}, matrix(types.indexType(), {2}), -1},
+        {"dimensions designated by an address", OP::MATRIX_DIMS_REF, {pointer(d5x3)},
+         pointer(matrix(types.indexType(), {2})), -1},
+        {"dimensions of a value designate nothing", OP::MATRIX_DIMS_REF, {d5x3}, unknown, -1},
         {"horizontal", OP::HORZCAT, {m23, matrix(dbl, {2, 1})}, matrix(dbl, {2, 4}), -1},
         {"vertical", OP::VERTCAT, {m23, matrix(i8, {1, 3})}, matrix(dbl, {3, 3}), -1},
         {"scalars side by side", OP::HORZCAT, {dbl, dbl}, matrix(dbl, {1, 2}), -1},

@@ -47,11 +47,12 @@ protected:
         return f->constFactory().quasiNumericBits(cg_ctx_type(ctx, typeId), bits,
                                                   name ? ctx->internString(name) : nullptr);
     }
-    Expr* v(CG::Var* var) { return f->varE(var); }
+    // The value of a variable: the read of its place.
+    Expr* v(CG::Var* var) { return f->derefE(f->varE(var)); }
     Expr* k(int32_t i) { return f->sint32E(i); }
     Expr* d(double x) { return f->constE(constant(CG::CG_DOUBLE, bitsOf(x))); }
     Expr* bin(OP op, Expr* a, Expr* b, CG::Type* t = nullptr) { return f->nodeFactory().binaryExpr(op, a, b, t); }
-    SeseStmt* assign(CG::Var* var, Expr* e) { return f->exprS(bin(OP::ASSIGN, v(var), e)); }
+    SeseStmt* assign(CG::Var* var, Expr* e) { return f->exprS(bin(OP::ASSIGN, f->varE(var), e)); }
     Region* block(SeseStmt* s) { return f->basicBlockR(s); }
     void add(SeseStmt* s) { f->cfg()->insertStmt(f->cfg()->endEdge(), s); }
     void add(Region* r) { f->cfg()->insertRegion(f->cfg()->endEdge(), r); }
@@ -128,7 +129,7 @@ TEST_F(Printer, WholeFunction) {
 TEST_F(Printer, DeclarationsOpenTheBodyWhenAsked) {
     CG::Var* acc = f->localV("acc", cg_ctx_type(ctx, CG::CG_INT32));
     CG::ConstFactory(ctx, fcn->fcnScope()).quasiNumericBits(cg_ctx_type(ctx, CG::CG_INT16), 3, ctx->internString("K"));
-    fcn->cfg()->insertStmt(fcn->cfg()->endEdge(), f->exprS(f->varE(acc)));
+    fcn->cfg()->insertStmt(fcn->cfg()->endEdge(), f->exprS(v(acc)));
     std::string plain = CG::printFcn(fcn);
     std::string declared = CG::printFcn(fcn, true);
     EXPECT_EQ(plain.find("int32 acc;"), std::string::npos);
@@ -180,7 +181,7 @@ TEST_F(Printer, Expressions) {
         {nf.ternaryExpr(OP::CONDITIONAL, v(vn), d(1.0), d(2.0), nullptr), "(n ? 1.0 : 2.0)"},
         {nf.unaryExpr(OP::CAST, v(vn), int16), "cast<int16>(n)"},
         {nf.unaryExpr(OP::COMPLEX_REAL, v(vu), nullptr), "real(u)"},
-        {nf.binaryExpr(OP::MATRIX_REF, v(vu), k(0), nullptr), "matrixRef(u, 0)"},
+        {nf.binaryExpr(OP::MATRIX_REF, f->varE(vu), k(0), nullptr), "matrixRef(u, 0)"},
         {nf.unaryExpr(static_cast<OP>(1500), v(vn), nullptr), "op1500(n)"},
         {nf.binaryExpr(OP::ADD, v(vn), nullptr, nullptr), "n + <null>"},
     };
@@ -344,19 +345,20 @@ TEST_F(Printer, TypedFunction) {
     CG::String* last = ctx->internString("last");
     CG::Type* toLast = ctx->pointerType(tf.doubleType(), nullptr, nullptr);
     auto field = [&] { return h.nodeFactory().structMemberReferenceExpr(h.varE(vs), last, toLast); };
-    Expr* index[] = {h.varE(vi)};
+    auto read = [&](CG::Var* x) { return h.derefE(h.varE(x)); };
+    Expr* index[] = {read(vi)};
     auto add = [&](Expr* e) { g->cfg()->insertStmt(g->cfg()->endEdge(), h.exprS(e)); };
     // s.last = x(i); i = s.last
-    add(h.assignE(field(), h.nodeFactory().matrixValExpr(h.varE(vx), index, 1, tf.doubleType())));
+    add(h.assignE(field(), h.nodeFactory().matrixValExpr(read(vx), index, 1, tf.doubleType())));
     add(h.assignE(h.varE(vi), h.castE(h.derefE(field()), cg_ctx_type(ctx, CG::CG_INT32))));
     // i = (i ? s : s).count: a structure that is no designation has its own type
     CG::NodeFactory& nf = h.nodeFactory();
-    Expr* either = nf.ternaryExpr(OP::CONDITIONAL, h.varE(vi), h.derefE(h.varE(vs)), h.derefE(h.varE(vs)), state);
+    Expr* either = nf.ternaryExpr(OP::CONDITIONAL, read(vi), read(vs), read(vs), state);
     CG::String* count = ctx->internString("count");
     add(h.assignE(h.varE(vi), nf.structMemberValueExpr(either, count, cg_ctx_type(ctx, CG::CG_INT32))));
     Expr* label = h.sint32E(2);
     Region* body = h.basicBlockR(h.commentS("two"));
-    g->cfg()->insertRegion(g->cfg()->endEdge(), h.switchR(h.varE(vi), &label, &body, 1, nullptr));
+    g->cfg()->insertRegion(g->cfg()->endEdge(), h.switchR(read(vi), &label, &body, 1, nullptr));
 
     EXPECT_EQ(CG::printFcn(g, true, CG::PrintMode::Typed),
               "function g(double[?] x) -> (State s)\n"
@@ -384,6 +386,215 @@ TEST_F(Printer, TypedFunction) {
               "    break;\n"
               "  }\n"
               "}\n");
+}
+
+// A node's role is read from its kind and position, not from its type: a
+// variable node is the variable's place (of a pointer to its type), a read
+// is its dereference.  Retyping the variable nodes as size propagation
+// does leaves both prints as they are, and the plain print looks at no
+// variable node's type at all.
+TEST_F(Printer, PlacesAndReadsPrintByTheirRoleNotTheirType) {
+    CG::TypeFactory tf(ctx);
+    CG::NodeFactory& nf = f->nodeFactory();
+    CG::Type* dbl = tf.doubleType();
+    CG::Type* int32 = cg_ctx_type(ctx, CG::CG_INT32);
+    CG::StructTypeBuilder b = tf.structTypeBuilder();
+    b.addField("last", dbl);
+    b.addField("count", int32);
+    CG::StructType* state = b.create("State");
+    CG::Size64 const twoByThree[] = {CG::Size64(2), CG::Size64(3)};
+    CG::Var* vx = f->localV("x", dbl);
+    CG::Var* vp = f->localV("p", f->pointerT(dbl));
+    CG::Var* vs = f->localV("s", state);
+    CG::Var* vsp = f->localV("sp", f->pointerT(state));
+    CG::Var* vm = f->localV("m", tf.colMajorMatrixType(dbl, twoByThree, 2, nullptr));
+    CG::String* last = ctx->internString("last");
+    CG::String* count = ctx->internString("count");
+    auto place = [&](CG::Var* x) { return f->varE(x); };
+    auto write = [&](Expr* target, Expr* value) { add(f->exprS(f->assignE(target, value))); };
+
+    write(place(vy), bin(OP::ADD, v(vu), d(1.5), dbl));
+    // a pointer followed, read and written
+    write(place(vx), f->derefE(v(vp)));
+    write(v(vp), v(vx));
+    // fields of a structure place and of a structure behind an address
+    write(nf.structMemberReferenceExpr(place(vs), last, f->pointerT(dbl)), v(vu));
+    write(nf.structMemberReferenceExpr(v(vsp), count, f->pointerT(int32)),
+          nf.structMemberValueExpr(v(vs), count, int32));
+    write(place(vn), f->derefE(nf.structMemberReferenceExpr(v(vsp), count, f->pointerT(int32))));
+    // an element and the dimensions of a matrix place
+    Expr* index[] = {v(vn), k(1)};
+    write(nf.matrixRefExpr(place(vm), index, 2, f->pointerT(dbl)), v(vx));
+    Expr* dims = nf.matrixDimsRefExpr(place(vm), nullptr);
+    Expr* sizes = nf.matrixDimsValExpr(v(vm), nullptr);
+    dims->setType(f->typeChecker()->expectedType(dims));
+    sizes->setType(f->typeChecker()->expectedType(sizes));
+    write(dims, sizes);
+    // a variable node as it stands: the place itself
+    add(f->exprS(place(vx)));
+
+    std::string const plain =
+        "function p(int32 n, double u) -> (double y)\n"
+        "{\n"
+        "  double x;\n"
+        "  double* p;\n"
+        "  State s;\n"
+        "  State* sp;\n"
+        "  double[2x3] m;\n"
+        "  y = u + 1.5;\n"
+        "  x = *p;\n"
+        "  *p = x;\n"
+        "  s.last = u;\n"
+        "  sp->count = s.count;\n"
+        "  n = sp->count;\n"
+        "  matrixRef(m, n, 1) = x;\n"
+        "  matrixDimsRef(m) = matrixDims(m);\n"
+        "  x;\n"
+        "}\n";
+    std::string const typed =
+        "function p(int32 n, double u) -> (double y)\n"
+        "{\n"
+        "  double x;\n"
+        "  double* p;\n"
+        "  State s;\n"
+        "  State* sp;\n"
+        "  double[2x3] m;\n"
+        "  y:double = (u:double + 1.5:double):double;\n"
+        "  x:double = (*p:double*):double;\n"
+        "  *(p:double*) = x:double;\n"
+        "  s.last:double = u:double;\n"
+        "  sp->count:int32 = s.count:int32;\n"
+        "  n:int32 = sp->count:int32;\n"
+        "  matrixRef(m:double[2x3]*, n:int32, 1:int32):double = x:double;\n"
+        "  matrixDimsRef(m:double[2x3]*):int32[2] = matrixDims(m:double[2x3]):int32[2];\n"
+        "  x:double*;\n"
+        "}\n";
+    EXPECT_EQ(CG::printFcn(fcn, true), plain);
+    EXPECT_EQ(CG::printFcn(fcn, true, CG::PrintMode::Typed), typed);
+
+    // variable nodes are made as the pass types them
+    std::vector<CG::VarExpr*> vars;
+    for (CG::Node* n : fcn->cfg()->nodes())
+        if (auto* x = CG::VarExpr::cast(n)) vars.push_back(x);
+    ASSERT_EQ(vars.size(), 18u);
+    for (CG::VarExpr* x : vars) {
+        EXPECT_EQ(x->type(), f->pointerT(x->var()->type())) << cg_string_toascii(x->var()->name());
+        x->setType(f->pointerT(x->var()->type()));
+    }
+    EXPECT_EQ(CG::printFcn(fcn, true), plain);
+    EXPECT_EQ(CG::printFcn(fcn, true, CG::PrintMode::Typed), typed);
+    // the plain print reads no variable node's type: neither the variable's
+    // own type nor none at all changes it
+    for (CG::Type* (*retype)(CG::VarExpr*) : {+[](CG::VarExpr* x) { return x->var()->type(); },
+                                              +[](CG::VarExpr*) { return static_cast<CG::Type*>(nullptr); }}) {
+        for (CG::VarExpr* x : vars) x->setType(retype(x));
+        EXPECT_EQ(CG::printFcn(fcn, true), plain);
+    }
+}
+
+// What size propagation inserts, in the typed print: the operations with
+// their operands, the shapes they make in their types.
+TEST_F(Printer, TypedRewritesOfSizePropagation) {
+    CG::TypeFactory tf(ctx);
+    CG::NodeFactory& nf = f->nodeFactory();
+    CG::Type* dbl = tf.doubleType();
+    CG::Type* int8 = cg_ctx_type(ctx, CG::CG_INT8);
+    CG::Type* int32 = cg_ctx_type(ctx, CG::CG_INT32);
+    CG::Type* boolean = cg_ctx_type(ctx, CG::CG_BOOLEAN);
+    auto shape = [&](CG::Type* e, std::vector<int64_t> const& sizes) {
+        std::vector<CG::Size64> s;
+        for (int64_t x : sizes) s.push_back(CG::Size64(x));
+        return tf.colMajorMatrixType(e, s.data(), static_cast<unsigned>(s.size()), nullptr);
+    };
+    CG::Size64 const eight(8);
+    bool const dynamic = true;
+    CG::Type* upTo8 = tf.dynamicMatrixType(int8, &eight, &dynamic, 1, true, nullptr);
+    CG::Var* vb = f->localV("b", shape(dbl, {6}));
+    CG::Var* vsz = f->localV("sz", shape(int32, {2}));
+    CG::Var* vv = f->localV("v", int8);
+    CG::Var* vw = f->localV("w", shape(int8, {3}));
+    Expr* zero = f->constE(f->constFactory().quasiNumericBits(int8, 0));
+    auto reshapedPlace = [&] { return bin(OP::RESHAPE_REF, f->varE(vb), v(vsz), f->pointerT(shape(dbl, {2, 3}))); };
+
+    struct Case {
+        Expr* e;
+        char const* typed;
+        char const* plain;
+    };
+    Case const cases[] = {
+        {bin(OP::RESHAPE, v(vb), v(vsz), shape(dbl, {2, 3})), "reshape(b:double[6], sz:int32[2]):double[2x3]",
+         "reshape(b, sz)"},
+        {reshapedPlace(), "reshapeRef(b:double[6]*, sz:int32[2]):double[2x3]*", "reshapeRef(b, sz)"},
+        {f->derefE(reshapedPlace()), "(*reshapeRef(b:double[6]*, sz:int32[2]):double[2x3]*):double[2x3]",
+         "*reshapeRef(b, sz)"},
+        {f->assignE(reshapedPlace(), nf.unaryExpr(OP::MATRIX_EXPAND, v(vv), shape(dbl, {2, 3}))),
+         "*(reshapeRef(b:double[6]*, sz:int32[2]):double[2x3]*) = matrixExpand(v:int8):double[2x3]",
+         "*reshapeRef(b, sz) = matrixExpand(v)"},
+        {nf.matrixExpandExpr(v(vv), k(5), upTo8), "matrixFill(v:int8, 5:int32):int8[<=8]", "matrixFill(v, 5)"},
+        {f->complexE(v(vv), zero, f->complexT(CG::ScalarType::cast(int8))), "complex(v:int8, 0:int8):complex<int8>",
+         "complex(v, 0)"},
+        {f->castE(v(vw), shape(boolean, {3})), "cast{wrap,simplest}(w:int8[3]):boolean[3]", "cast<boolean[3]>(w)"},
+        {f->fxpReInterpretE(v(vv), cg_ctx_type(ctx, CG::CG_UINT8)), "reinterpretCast(v:int8):uint8",
+         "reinterpretCast<uint8>(v)"},
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(CG::printExpr(c.e, CG::PrintMode::Typed), c.typed);
+        EXPECT_EQ(CG::printExpr(c.e), c.plain);
+    }
+}
+
+// Symbolic sizes read as in code, in types and as size nodes, in both modes.
+TEST_F(Printer, SymbolicSizesPrintAsTheirSymbolOrExpression) {
+    CG::TypeFactory tf(ctx);
+    CG::SymbolicSizeFactory sf(ctx);
+    CG::Type* dbl = tf.doubleType();
+    CG::SymbolicSize* n = sf.idSize("N");
+    CG::SymbolicSize* m = sf.idSize("M");
+    CG::SymbolicSize* two = sf.size64(2);
+    CG::SymbolicSize* one = sf.size64(1);
+    CG::SymbolicSize* nPlus2 = sf.addSize(n, two, false);
+    struct Case {
+        CG::SymbolicSize* size;
+        char const* text;
+    };
+    Case const sizes[] = {
+        {n, "N"},
+        {nPlus2, "N+2"},
+        {sf.multiplySize(two, n, false), "2*N"},
+        {sf.multiplySize(nPlus2, m, false), "(N+2)*M"},
+        {sf.minusSize(n, sf.minusSize(m, one, false), false), "N-(M-1)"},
+        {sf.addSize(nPlus2, m, false), "N+2+M"},
+        {sf.addSize(n, sf.addSize(two, m, false), false), "N+(2+M)"},
+        {sf.divisionSize(sf.multiplySize(n, m, false), two, false), "N*M/2"},
+        {sf.multiplySize(n, sf.divisionSize(m, two, false), false), "N*(M/2)"},
+    };
+    for (Case const& c : sizes) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(CG::printType(tf.customStaticMatrixType(dbl, &c.size, 1, true, nullptr, false, false),
+                                CG::PrintMode::Typed),
+                  std::string("double[") + c.text + "]");
+        // as a size node of the index type, and as the expression of sums
+        // and products the factory builds of a compound size
+        Expr* e = f->nodeFactory().symbolicSizeExpr(c.size);
+        if (c.size == n) {
+            EXPECT_EQ(CG::printExpr(e), "N");
+            EXPECT_EQ(CG::printExpr(e, CG::PrintMode::Typed), "N:int32");
+        }
+    }
+    EXPECT_EQ(CG::printExpr(f->nodeFactory().symbolicSizeExpr(sf.multiplySize(two, n, false))), "2 * N");
+
+    // among several dimensions a compound one stands in parentheses; an
+    // upper bound the same
+    CG::SymbolicSize* dims[] = {nPlus2, sf.size64(3)};
+    EXPECT_EQ(CG::printType(tf.customStaticMatrixType(dbl, dims, 2, true, nullptr, false, false), CG::PrintMode::Typed),
+              "double[(N+2)x3]");
+    bool const firstDynamic[] = {true, false};
+    EXPECT_EQ(CG::printType(tf.customDynamicMatrixType(dbl, dims, firstDynamic, 2, true, nullptr, false, false),
+                            CG::PrintMode::Typed),
+              "double[<=(N+2)x3]");
+    EXPECT_EQ(CG::printType(tf.customDynamicMatrixType(dbl, &nPlus2, firstDynamic, 1, true, nullptr, false, false),
+                            CG::PrintMode::Typed),
+              "double[<=N+2]");
 }
 
 TEST_F(Printer, Types) {

@@ -44,6 +44,7 @@ protected:
     Expr* range(Expr* start, Expr* step, Expr* end) { return f->nodeFactory().vectorExpr(start, end, step, nullptr); }
     Expr* named(char const* name) { return f->nodeFactory().symbolicSizeExpr(CG::SymbolicSizeFactory(ctx).idSize(name)); }
     CG::SeseStmt* assign(CG::Var* v, Expr* e) { return f->exprS(f->assignE(f->varE(v), e)); }
+    Expr* read(CG::Var* v) { return f->derefE(f->varE(v)); }
 
     CG_Ctx* ctx = cg_ctx_create();
     CG::Scope* module = ctx->createScope(nullptr);
@@ -89,7 +90,7 @@ TEST_F(RangeLoop, ElementCountOfARange) {
         {"0:0.3:1", [&] { return range(d(0), d(0.3), d(1)); }, "4"},
         {"1.5:2:6 in double", [&] { return range(d(1.5), d(2), d(6)); }, "3"},
         {"a zero step", [&] { return range(k(1), k(0), k(5)); }, "?"},
-        {"a variable end", [&] { return range(k(1), k(1), f->varE(vn)); }, "?"},
+        {"a variable end", [&] { return range(k(1), k(1), read(vn)); }, "?"},
         {"1:N", [&] { return range(k(1), k(1), named("N")); }, "N"},
         {"2:N", [&] { return range(k(2), k(1), named("N")); }, "?"},
         {"1:2:N", [&] { return range(k(1), k(2), named("N")); }, "?"},
@@ -108,7 +109,7 @@ TEST_F(RangeLoop, ElementCountOfARange) {
 
 TEST_F(RangeLoop, ALoopEntryIsVisitedBeforeItsBodyAndKeepsItsRangeInTheNodeList) {
     Expr* r = range(k(1), k(1), k(4));
-    CG::SeseStmt* inBody = assign(vy, f->varE(vu));
+    CG::SeseStmt* inBody = assign(vy, read(vu));
     CG::Region* loop = f->forR(f->varE(vi), r, f->basicBlockR(inBody));
     auto* entry = CG::ForEntryStmt::cast(loop->firstStmt());
     ASSERT_NE(entry, nullptr);

@@ -1,7 +1,10 @@
 // Tag handlers and the context's registry of them.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <new>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/cg_except.hpp"
@@ -117,7 +120,7 @@ TEST_F(Tags, AnIfRegionIsTaggedThroughItsIfStatement) {
     CG::Var* x = CG::cg_fcn_create_add_input(fcn, "x", cg_ctx_type(ctx, CG::CG_BOOLEAN));
     CG::cg_fcn_create_end(fcn);
     CG::SimpleConstructionFacade f(fcn, nullptr, nullptr);
-    CG::Region* r = f.ifR(f.varE(x), f.basicBlockR(f.commentS("then")), nullptr);
+    CG::Region* r = f.ifR(f.derefE(f.varE(x)), f.basicBlockR(f.commentS("then")), nullptr);
     CG::IfRegion* ifRegion = CG::IfRegion::cast(r);
     ASSERT_NE(ifRegion, nullptr);
 
@@ -179,7 +182,7 @@ TEST_F(SourceLocations, ANodeKeepsItsLocationsNewestFirstAndTheFirstIsTheOldest)
     CG::addSourceLocationTag(a, "m/Sub");
     EXPECT_EQ(locations(a), "m/Sub < m/Sub/Gain");
     EXPECT_EQ(oldest(a), "m/Sub/Gain");
-    EXPECT_EQ(CG::getSourceLocationTag(a)->category(), 12);
+    EXPECT_EQ(CG::getSourceLocationTag(a)->kind(), 12);
     // the handler was registered by the first location
     EXPECT_NE(CG::SourceLocationTagHandler::cast(cg_ctx_handler_registry(ctx)->handler(12)), nullptr);
     EXPECT_EQ(locations(n()), "");
@@ -258,6 +261,207 @@ TEST_F(SourceLocations, APropagatorLeavesNodesOfOtherContextsAlone) {
         EXPECT_EQ(locations(n()), "");
     }
     cg_ctx_destroy(other);
+}
+
+// ---------------------------------------------------------------- generic tags
+
+// A generic tag holding a note.  The note lives on the heap, so a store
+// that did not destroy its tags would leak (the sanitizer build tells), and
+// the live count shows it in every build.
+class NoteTag final : public CG::GenericTagCategory<NoteTag, 0> {
+public:
+    NoteTag() { ++live; }
+    NoteTag(NoteTag const& o) : CG::GenericTagCategory<NoteTag, 0>(o), note(o.note) { ++live; }
+    ~NoteTag() override { --live; }
+    CG::StringBuffer toPrettyPrintString() const override {
+        CG::StringBuffer b;
+        b.appendFormat("note %s", note.c_str());
+        return b;
+    }
+    GenericTag* clone(MemPool* pool) const override { return pool->make<NoteTag>(*this); }
+
+    std::string note = "a note long enough to live on the heap, not in the string itself";
+    static int live;
+};
+int NoteTag::live = 0;
+
+// A second category, to tell categories apart on one object.
+class MarkTag final : public CG::GenericTagCategory<MarkTag, 0> {
+public:
+    CG::StringBuffer toPrettyPrintString() const override { return CG::StringBuffer(); }
+    GenericTag* clone(MemPool* pool) const override { return pool->make<MarkTag>(*this); }
+};
+
+class GenericTags : public Tags {
+protected:
+    GenericTags() { NoteTag::registerCategory(ctx); }
+    // an IR object of the context
+    CG_Obj* object(CG_Ctx* c = nullptr) { return (c ? c : ctx)->pool0().make<CG_Obj>(); }
+    // the notes of the category's tags in c, by object
+    static std::map<CG_Obj const*, std::string> pairs(CG_Ctx* c) {
+        std::map<CG_Obj const*, std::string> out;
+        for (CG::MapIterator it = NoteTag::iterator(c); !it.done(); ++it)
+            out[it.object()] = static_cast<NoteTag*>(it.tag())->note;
+        return out;
+    }
+};
+
+TEST_F(GenericTags, ACategoryIsKeyedByItsClassAndRegisteredPerContext) {
+    CG::GenericTag::CategoryHashEntry* note = NoteTag::getCategory();
+    EXPECT_EQ(note, CG::GenericTag::getHashedCategory(typeid(NoteTag).name()));
+    EXPECT_NE(note, MarkTag::getCategory());
+    EXPECT_EQ(MarkTag::getCategory(), CG::GenericTag::getHashedCategory(typeid(MarkTag).name()));
+    EXPECT_EQ(failureMessage([] { CG::GenericTag::getHashedCategory(""); }), "name != 0");
+
+    EXPECT_TRUE(NoteTag::categoryIsRegistered(ctx));
+    EXPECT_FALSE(MarkTag::categoryIsRegistered(ctx));
+    EXPECT_EQ(failureMessage([&] { NoteTag::registerCategory(ctx); }),
+              "the tag category is already registered in the context");
+    EXPECT_EQ(failureMessage([] { NoteTag::categoryIsRegistered(nullptr); }), "ctx != 0");
+
+    // a category registered nowhere: getTag fails, getTagIfReg is null
+    CG_Obj* o = object();
+    EXPECT_EQ(failureMessage([&] { MarkTag::getTag(o); }), "the tag category is registered in no context");
+    EXPECT_EQ(MarkTag::getTagIfReg(o), nullptr);
+    EXPECT_EQ(failureMessage([&] { MarkTag::getOrCreateTag(o); }),
+              "the tag category is not registered in the context of the object");
+    EXPECT_EQ(MarkTag::getPool(ctx), nullptr);
+    EXPECT_EQ(MarkTag::numberOfTags(ctx), 0u);
+    EXPECT_TRUE(MarkTag::iterator(ctx).done());
+
+    // each context registers for itself
+    CG_Ctx* other = cg_ctx_create();
+    EXPECT_FALSE(NoteTag::categoryIsRegistered(other));
+    NoteTag::registerCategory(other);
+    EXPECT_TRUE(NoteTag::categoryIsRegistered(other));
+    NoteTag::unregisterCategory(other);
+    EXPECT_FALSE(NoteTag::categoryIsRegistered(other));
+    NoteTag::unregisterCategory(other);  // no longer registered: nothing to do
+    cg_ctx_destroy(other);
+}
+
+TEST_F(GenericTags, GetOrCreateClonesThePrototypeIntoTheCategorysPool) {
+    CG_Obj* a = object();
+    CG_Obj* b = object();
+    EXPECT_EQ(NoteTag::getTag(a), nullptr);
+    EXPECT_FALSE(NoteTag::hasTag(a));
+
+    bool created = false;
+    auto* ta = static_cast<NoteTag*>(CG::GenericTag::getOrCreateTag(NoteTag::getCategory(), a, &created));
+    EXPECT_TRUE(created);
+    EXPECT_EQ(ta->note, NoteTag().note);  // the prototype's
+    EXPECT_EQ(ta->kind(), CG::GenericTag::kKind);
+    EXPECT_EQ(ta->category(), NoteTag::getCategory());
+    EXPECT_TRUE(NoteTag::getPool(ctx)->owns(ta));
+    EXPECT_FALSE(ctx->pool0().owns(ta));
+    ta->note = "first";
+    EXPECT_EQ(CG::GenericTag::getOrCreateTag(NoteTag::getCategory(), a, &created), ta);
+    EXPECT_FALSE(created);
+    EXPECT_EQ(NoteTag::getTag(a), ta);
+    EXPECT_TRUE(NoteTag::hasTag(a));
+    EXPECT_STREQ(NoteTag::getTag(a)->toPrettyPrintString().text(), "note first");
+
+    NoteTag* tb = NoteTag::getOrCreateTag(b);
+    EXPECT_NE(tb, ta);
+    tb->note = "second";
+    // one tag per category: another category's tag on a is its own
+    MarkTag::registerCategory(ctx);
+    EXPECT_NE(static_cast<CG::GenericTag*>(MarkTag::getOrCreateTag(a)), static_cast<CG::GenericTag*>(ta));
+    EXPECT_EQ(NoteTag::getTag(a), ta);
+    EXPECT_EQ(MarkTag::numberOfTags(ctx), 1u);
+
+    EXPECT_EQ(NoteTag::numberOfTags(ctx), 2u);
+    EXPECT_EQ(pairs(ctx), (std::map<CG_Obj const*, std::string>{{a, "first"}, {b, "second"}}));
+    EXPECT_EQ(failureMessage([] { NoteTag::getOrCreateTag(nullptr); }), "object != 0");
+    EXPECT_EQ(NoteTag::getTag(nullptr), nullptr);
+    MarkTag::unregisterCategory(ctx);
+}
+
+TEST_F(GenericTags, ClearingDestroysTagsAndLeavesTheOthers) {
+    int const before = NoteTag::live;
+    std::vector<CG_Obj*> objects;
+    for (int i = 0; i < 1000; ++i) {
+        objects.push_back(object());
+        NoteTag::getOrCreateTag(objects.back())->note = std::to_string(i);
+    }
+    EXPECT_EQ(NoteTag::live, before + 1000);
+    // every other one cleared: the ones left are still found, in a table
+    // that lost entries from the middle of its probe runs
+    for (std::size_t i = 0; i < objects.size(); i += 2) NoteTag::clearTag(objects[i]);
+    NoteTag::clearTag(objects[0]);  // cleared already: nothing to do
+    EXPECT_EQ(NoteTag::live, before + 500);
+    EXPECT_EQ(NoteTag::numberOfTags(ctx), 500u);
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        SCOPED_TRACE(i);
+        NoteTag* t = NoteTag::getTag(objects[i]);
+        if (i % 2 == 0) {
+            EXPECT_EQ(t, nullptr);
+        } else {
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(t->note, std::to_string(i));
+        }
+    }
+    EXPECT_EQ(pairs(ctx).size(), 500u);
+    // a cleared object gets a new tag from the prototype
+    EXPECT_EQ(NoteTag::getOrCreateTag(objects[0])->note, NoteTag().note);
+
+    NoteTag::clearAllTags(ctx);
+    EXPECT_EQ(NoteTag::live, before);
+    EXPECT_EQ(NoteTag::numberOfTags(ctx), 0u);
+    EXPECT_TRUE(NoteTag::iterator(ctx).done());
+    EXPECT_EQ(NoteTag::getTag(objects[1]), nullptr);
+    EXPECT_TRUE(NoteTag::categoryIsRegistered(ctx));
+}
+
+// Tags live in their object's context and go with it.
+TEST_F(GenericTags, TagsGoToTheObjectsContextAndDieWithIt) {
+    int const before = NoteTag::live;
+    CG_Ctx* other = cg_ctx_create();
+    NoteTag::registerCategory(other);
+    CG_Obj* here = object();
+    CG_Obj* there = object(other);
+    NoteTag::getOrCreateTag(here)->note = "here";
+    NoteTag::getOrCreateTag(there)->note = "there";
+    EXPECT_EQ(pairs(ctx), (std::map<CG_Obj const*, std::string>{{here, "here"}}));
+    EXPECT_EQ(pairs(other), (std::map<CG_Obj const*, std::string>{{there, "there"}}));
+    EXPECT_TRUE(NoteTag::getPool(other)->owns(NoteTag::getTag(there)));
+    // an object of neither context
+    CG_Obj loose;
+    EXPECT_EQ(failureMessage([&] { NoteTag::getOrCreateTag(&loose); }),
+              "the tag category is not registered in the context of the object");
+
+    // destroyed with a tag in it: the tag is destroyed, the other context's
+    // stays, and the category is left registered where it was
+    cg_ctx_destroy(other);
+    EXPECT_EQ(NoteTag::live, before + 1);
+    EXPECT_EQ(NoteTag::getTag(here)->note, "here");
+    EXPECT_EQ(NoteTag::getOrCreateTag(&loose)->note, NoteTag().note);  // one context left: it is that one's
+    EXPECT_EQ(NoteTag::numberOfTags(ctx), 2u);
+}
+
+// The fixture's context goes with tags still in it (and the sanitizer build
+// shows nothing of them leaks).
+TEST(GenericTagStore, AContextDestroyedWithTagsInItDestroysThem) {
+    CG_Ctx* ctx = cg_ctx_create();
+    NoteTag::registerCategory(ctx);
+    int const before = NoteTag::live;  // the prototype's made by now
+    for (int i = 0; i < 100; ++i) NoteTag::getOrCreateTag(ctx->pool0().make<CG_Obj>());
+    EXPECT_EQ(NoteTag::live, before + 100);
+    cg_ctx_destroy(ctx);
+    EXPECT_EQ(NoteTag::live, before);
+    // the registration went with it too (a new context may take its address)
+    CG_Ctx* fresh = cg_ctx_create();
+    EXPECT_FALSE(NoteTag::categoryIsRegistered(fresh));
+    cg_ctx_destroy(fresh);
+}
+
+TEST(StringBuffer, AppendsFormattedText) {
+    CG::StringBuffer b;
+    EXPECT_STREQ(b.text(), "");
+    b.appendFormat("%s:%d", "f", 7).appendFormat("%s", "");
+    b.appendFormat("<%s>", std::string(300, 'x').c_str());
+    EXPECT_EQ(std::string(b.text()), "f:7<" + std::string(300, 'x') + ">");
+    EXPECT_EQ(b.length(), 305u);
 }
 
 }  // namespace

@@ -886,6 +886,36 @@ TEST_F(TypeModel, SymbolicSizeRangesByIntervalArithmetic) {
     EXPECT_EQ(CG::TypeTools::getSymbolicSizeRange(sm->symbolicNumElements()).second, 50);
 }
 
+TEST_F(TypeModel, SymbolicSizesAreEqualWhenTheSameAndUnequalWhenTheirRangesPart) {
+    SymbolicSize* n = sizes.idSize("N", 1, 10);
+    SymbolicSize* unk = sizes.size64(Size64::unknown());
+    enum { T, F, U };
+    struct Case {
+        SymbolicSize* a;
+        SymbolicSize* b;
+        int expected;
+    };
+    Case const cases[] = {
+        {size(4), size(4), T},
+        {size(4), size(5), F},
+        {n, n, T},
+        {sizes.multiplySize(n, size(2), true), sizes.multiplySize(n, size(2), true), T},
+        {unk, unk, T},
+        {n, sizes.idSize("M", 1, 10), U},
+        {n, size(3), U},
+        {n, size(11), F},
+        {sizes.addSize(n, size(20), true), n, F},
+        {unk, size(3), U},
+    };
+    for (Case const& c : cases) {
+        CG::TriBool const r = CG::TypeTools::isEqual(c.a, c.b);
+        int const got = r.isTrue() ? T : r.isFalse() ? F : U;
+        EXPECT_EQ(got, c.expected) << c.a->toString() << " == " << c.b->toString();
+        EXPECT_EQ(r.isTrue() + r.isFalse() + r.isUnknown(), 1);
+    }
+    EXPECT_EQ(failureMessage([&] { CG::TypeTools::isEqual(n, nullptr); }), "a != 0 && b != 0");
+}
+
 // ---------------------------------------------------------------- enumerations
 
 TEST_F(TypeModel, EnumerationBuilderAndTools) {

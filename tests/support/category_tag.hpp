@@ -9,7 +9,7 @@ namespace testhost {
 class CategoryTag final : public CG::Tag {
 public:
     explicit CategoryTag(int c) : fCategory(c) {}
-    int category() const override { return fCategory; }
+    int kind() const override { return fCategory; }
 
 private:
     int fCategory;

@@ -19,7 +19,8 @@ KIV::Ublk_Value_Impl HostCodeCtor::input(int index) {
     CG::Fcn* f = facade()->fcn();
     if (index < 0 || index >= static_cast<int>(f->numInputs()))
         client_assertion_failed("tests\\test_host", __LINE__, "input index out of range");
-    return KIV::Ublk_Value_Impl(facade()->varE(f->input(static_cast<unsigned>(index))));
+    // an input's value is the read of its parameter
+    return KIV::Ublk_Value_Impl(facade()->derefE(facade()->varE(f->input(static_cast<unsigned>(index)))));
 }
 
 KIV::Ublk_Reference_Impl HostCodeCtor::getOutput(int index) {

@@ -173,20 +173,20 @@ TEST(PropDriver, AnIgnoredNodeKeepsItsTypeAndLeavesThePropagatedTypeAlone) {
     EXPECT_EQ(propType.convert(), e.t(CG::CG_INT8));
 
     // a default rule over ignored inputs gives its node the type it was given
-    Expr* unhandled = e.node(OP::OP_1025, {e.node(OP::IGNORED, {}), e.node(OP::IGNORED, {})});
+    Expr* unhandled = e.node(OP::MATRIX_NUMEL, {e.node(OP::IGNORED, {}), e.node(OP::IGNORED, {})});
     e.prop().propRHS(unhandled, propType);
-    EXPECT_EQ(typed(unhandled), "op1025(ignored():unknown, ignored():unknown):int8");
+    EXPECT_EQ(typed(unhandled), "numel(ignored():unknown, ignored():unknown):int8");
     KIVCGType placeType(e.t(CG::CG_INT16));
-    Expr* place = e.node(OP::OP_1026, {e.node(OP::IGNORED, {})});
+    Expr* place = e.node(OP::MATRIX_NUMEL, {e.node(OP::IGNORED, {})});
     e.prop().propLHS(place, placeType);
-    EXPECT_EQ(typed(place), "op1026(ignored():unknown):int16");
+    EXPECT_EQ(typed(place), "numel(ignored():unknown):int16");
 }
 
 TEST(PropDriver, AnUnhandledNodeVisitsItsInputsInPortOrderAndTakesTheTypeOfTheLast) {
     {
         // the first input is propagated first, and stops the pass
         Env e;
-        Expr* n = e.node(OP::OP_1025, {e.node(OP::OP_1046, {}), e.node(OP::OP_2001, {})});
+        Expr* n = e.node(OP::MATRIX_NUMEL, {e.node(OP::OP_1046, {}), e.node(OP::OP_2001, {})});
         KIVCGType propType(e.ctx, cg_ctx_pool0(e.ctx));
         EXPECT_EQ(failureMessage([&] { e.prop().propRHS(n, propType); }),
                   "KIVCG::propRHS - Unexpected node type 'op1046' encountered");
@@ -195,13 +195,13 @@ TEST(PropDriver, AnUnhandledNodeVisitsItsInputsInPortOrderAndTakesTheTypeOfTheLa
         // without recursion each input is taken with its present type; an
         // input without one is given the unknown type first
         Env e;
-        Expr* n = e.node(OP::OP_1025, {e.read("a", e.t(CG::CG_INT8)), e.read("b", e.t(CG::CG_DOUBLE))});
+        Expr* n = e.node(OP::MATRIX_NUMEL, {e.read("a", e.t(CG::CG_INT8)), e.read("b", e.t(CG::CG_DOUBLE))});
         KIVCGType propType(e.ctx, cg_ctx_pool0(e.ctx));
         e.prop(false).propNode(n, propType);
-        EXPECT_EQ(typed(n), "op1025(a:int8, b:double):double");
-        Expr* m = e.node(OP::OP_1026, {e.read("c", e.t(CG::CG_INT8)), e.node(OP::OP_1036, {})});
+        EXPECT_EQ(typed(n), "numel(a:int8, b:double):double");
+        Expr* m = e.node(OP::MATRIX_NUMEL, {e.read("c", e.t(CG::CG_INT8)), e.node(OP::OP_1036, {})});
         e.prop().propNode(m, propType);
-        EXPECT_EQ(typed(m), "op1026(c:int8, op1036():unknown):unknown");
+        EXPECT_EQ(typed(m), "numel(c:int8, op1036():unknown):unknown");
     }
 }
 
@@ -340,7 +340,7 @@ TEST(PropRewrites, ReshapesToAShape) {
              e.prop().insertNDReshape(s->inData(0), KIVCGType(e.sym(e.t(CG::CG_DOUBLE), {e.named("M"), n})));
              return e.body();
          },
-         "reshape(b:double[N], vertcat(symbolicSize():int32, symbolicSize():int32):int32[2]):double[MxN];\n"},
+         "reshape(b:double[N], vertcat(M:int32, N:int32):int32[2]):double[MxN];\n"},
         {"a place is reshaped through its address",
          [](Env& e) {
              SeseStmt* s = e.stmt(e.read("p", e.f->pointerT(e.mat(e.t(CG::CG_DOUBLE), {6}))));
@@ -400,7 +400,7 @@ TEST(PropRewrites, ReconcilesTheShapesOfTwoOperands) {
              CG::SymbolicSize* two = CG::SymbolicSizeFactory(e.ctx).size64(2);
              return sum(e, e.sym(e.t(CG::CG_DOUBLE), {n, two}), e.sym(e.t(CG::CG_DOUBLE), {two, n}));
          },
-         "(x:double[Nx2] + reshape(y:double[2xN], vertcat(symbolicSize():int32, 2:int32):int32[2]):double[Nx2]):"
+         "(x:double[Nx2] + reshape(y:double[2xN], vertcat(N:int32, 2:int32):int32[2]):double[Nx2]):"
          "double[Nx2];\ndouble[Nx2] double[Nx2]"},
         {"the same shape is left alone",
          [&](Env& e) { return sum(e, e.mat(e.t(CG::CG_DOUBLE), {2, 3}), e.mat(e.t(CG::CG_INT8), {2, 3})); },
@@ -620,7 +620,7 @@ TEST(PropRewrites, BuildsDimensionExpressions) {
              KIVCGType type(e.sym(e.t(CG::CG_DOUBLE), {e.named("N"), e.named("M")}));
              return typed(e.prop().composeMatrixSize(type));
          },
-         "(symbolicSize():int32 * symbolicSize():int32):int32"},
+         "(N:int32 * M:int32):int32"},
         {"static and dynamic dimensions operands",
          [](Env& e) {
              KIVCGType type(e.dyn(e.t(CG::CG_DOUBLE), {4, 5}));

@@ -287,7 +287,7 @@ TEST_F(TypeDescriptor, ANullTypeIsRefused) {
 
 TEST_F(TypeDescriptor, ResizingKeepsTheDynamicCountAndTheRunTimeSizes) {
     CG::Var* v = host.facade()->localV("dims", matrix(i32, {3}));
-    BVCG::DynamicSizes const e(host.facade()->varE(v));
+    BVCG::DynamicSizes const e(host.facade()->derefE(host.facade()->varE(v)));
     KIVCGType d(dynamicMatrix(dbl, {2, 3, 4}, {false, false, true}));
     d.setDynamicSizes(e);
     EXPECT_EQ(d.getMatrixTypePrms().getNumDynamicDims(), 1);
@@ -313,7 +313,7 @@ TEST_F(TypeDescriptor, LeadingAndTrailingOnes) {
     // a dims expression of two sizes, so that the order of the run-time
     // sizes shows
     CG::Var* v = host.facade()->localV("dims", matrix(i32, {2}));
-    BVCG::DynamicSizes const e(host.facade()->varE(v));
+    BVCG::DynamicSizes const e(host.facade()->derefE(host.facade()->varE(v)));
 
     KIVCGType d(dynamicMatrix(dbl, {4, 5}, {false, true}));
     d.setDynamicSizes(e);

@@ -366,7 +366,7 @@ TEST_F(RemoveRenamed, VariablesExpressionsAndSizeofArguments) {
 
     EXPECT_EQ(g.local->type(), pointer(inner));
     EXPECT_EQ(g.nested->type(), structOf({{"a", inner}})) << "rebuilt without its name";
-    EXPECT_EQ(g.var->type(), pointer(inner));
+    EXPECT_EQ(g.var->type(), pointer(pointer(inner))) << "a variable node is of a pointer to its variable";
     EXPECT_EQ(g.size->typeArg(), inner);
     ASSERT_NE(g.clone, nullptr) << "a clone of sizeof is a sizeof";
     EXPECT_EQ(g.clone->typeArg(), inner);

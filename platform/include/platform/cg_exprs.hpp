@@ -31,8 +31,9 @@ public:
     static MatrixExpandExpr* cast(Node* n) { return isa(n) ? static_cast<MatrixExpandExpr*>(n) : nullptr; }
 };
 
-// The contents of a place (kind 1041): port 0 a variable, whose value it
-// reads, or an address, whose target it reads.
+// The contents of a place (kind 1041): port 0 is an address, whose target
+// it reads, of the pointed-to type.  On a variable node (the variable's
+// place, see VarExpr) it reads the variable's value.
 class CG_API DerefExpr : public Expr {
 public:
     static bool isa(Node const* n) { return n && opIsA(n->op(), NodeView::DerefExpr); }

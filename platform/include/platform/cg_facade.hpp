@@ -59,12 +59,13 @@ namespace CG {
 //                           (1030) of a matrix behind a pointer gives a
 //                           pointer to the element
 //   run-time dimensions     a vector of index values, one per dimension
-//   dereference             the pointed-to type
+//   dereference             the pointed-to type (a variable node is made
+//                           typed, as a pointer to its variable)
 //   field read              the type of the field of that name; a member
 //                           node made without a field name gives none
 //   dimension designation   a pointer to the run-time dimensions (one index
-//                           value per dimension) of the matrix designated,
-//                           a variable or the target of an address
+//                           value per dimension) of the matrix its address
+//                           (a variable node, for instance) designates
 //   range vector            the common type of its three operands; the
 //                           length is left to size propagation
 //   call                    the result type of the callee's function type
@@ -139,6 +140,7 @@ public:
     void setCfg(Cfg* c) { fCfg = c; }
 
     ConstExpr* constExpr(Const* c);
+    // The place of v: of a pointer to v's type (see VarExpr).
     VarExpr* varExpr(Var* v);
     // sizeof(arg), of type t.
     SizeofExpr* sizeofExpr(Type* arg, Type* t);
@@ -147,6 +149,9 @@ public:
     Expr* opExpr(OP op, Expr* const* in, unsigned n, Type* t);
     Expr* unaryExpr(OP op, Expr* a, Type* t);
     Expr* binaryExpr(OP op, Expr* a, Expr* b, Type* t);
+    // a + b and a - b of type t, without math modes.
+    Expr* addExpr(Expr* a, Expr* b, Type* t) { return binaryExpr(OP::ADD, a, b, t); }
+    Expr* minusExpr(Expr* a, Expr* b, Type* t) { return binaryExpr(OP::MINUS, a, b, t); }
     Expr* ternaryExpr(OP op, Expr* a, Expr* b, Expr* c, Type* t);
     // A conversion of e to t (1042).
     Expr* castExpr(Expr* e, Type* t);
@@ -277,9 +282,10 @@ public:
 
     // expressions
     ConstExpr* constE(Const* c) { return fNodes.constExpr(c); }
+    // The place of v, of a pointer to v's type (see VarExpr).
     VarExpr* varE(Var* v) { return fNodes.varExpr(v); }
-    // The contents of a place: of a variable (varE) its value, of the
-    // variable's type; of an address the target, of the pointed-to type.
+    // The contents of a place, of the pointed-to type: of a variable node
+    // (varE) the variable's value, of any other address its target.
     DerefExpr* derefE(Expr* place);
     ConstExpr* sint32E(int32_t v);
     // A constant of the index type, and one of the target's int type.
@@ -300,6 +306,8 @@ public:
     // a * b and a + b of type t under the given modes (null: none).
     Expr* multiplyE(Expr* a, Expr* b, MathModes const* modes, Type* t);
     Expr* addE(Expr* a, Expr* b, MathModes const* modes, Type* t);
+    // a / b of type t under the given modes (null: none).
+    Expr* divisionE(Expr* a, Expr* b, MathModes const* modes, Type* t);
     // The real and imaginary parts of a complex expression.
     Expr* complexRealE(Expr* e);
     Expr* complexImagE(Expr* e);

@@ -25,6 +25,10 @@
 #include "platform/cg_types.hpp"
 #include "platform/cg_unique.hpp"
 
+namespace FXP {
+class DataValue;
+}
+
 namespace CG {
 
 class Expr;
@@ -72,6 +76,9 @@ public:
     String* name() const { return fName; }
     Scope* scope() const { return fScope; }
     CG_Ctx* context() const { return fCtx; }
+    // The pool the constant's objects live in (a function's graph and
+    // nodes among them): its context's.
+    MemPool& pool() const;
 
 protected:
     Const(CG_Ctx* c, ConstKind k, Type* t, String* n, Scope* s)
@@ -94,6 +101,14 @@ public:
     uint64_t bits() const { return fBits; }
     int64_t int64Value() const { return static_cast<int64_t>(fBits); }
     double doubleValue() const;
+    // The value as a fixed-point library value of the constant's data type;
+    // a character literal has none and fails.
+    FXP::DataValue fxpValue() const;
+    // Whether the value is exactly a double: a floating value always, an
+    // integer or a fixed-point value of plain binary scaling (no slope
+    // adjustment, no bias) whose stored integer is within 2^53 in
+    // magnitude; a character literal never.
+    bool fitsInDouble() const;
 
 private:
     friend class ConstFactory;
@@ -303,6 +318,15 @@ private:
     Const* fConst;
 };
 
+// A variable node denotes the variable's place, never its value: it is of a
+// pointer to the variable's type from the moment it is made, as size
+// propagation types it too.  Its value is read by a dereference of it
+// (SimpleConstructionFacade::derefE), of the variable's type; an assignment
+// writes the place its target designates, so a variable node stands there
+// as it is.  In every other position it is the variable's address (the
+// output place of a call, the operand of a designation of an element, a
+// field or the dimensions).  The printer tells these roles by the node's
+// position, not by its type: a read and the place both print as the name.
 class CG_API VarExpr : public Expr {
 public:
     static bool isa(Node const* n) { return n && opIsA(n->op(), NodeView::VarExpr); }
@@ -543,6 +567,15 @@ public:
     bool isDirty() const { return fDirty; }
     void markDirty() { fDirty = true; }
 
+    // Marks that later passes of the IR read; construction only sets them.
+    // A core graph belongs to code the generator builds itself, not to a
+    // template; a chained graph may be spliced into the graphs that call
+    // it.  A new graph is not core and is chained.
+    bool isCore() const { return fCore; }
+    void markCore() { fCore = true; }
+    bool isChained() const { return fChained; }
+    void markChained(bool chained) { fChained = chained; }
+
 private:
     friend class ::CG_Ctx;
     Cfg(CG_Ctx* c, Fcn* f) : fCtx(c), fFcn(f) {}
@@ -554,6 +587,8 @@ private:
     SeseStmt* fEnd = nullptr;
     PoolVector<Node*> fNodes;
     bool fDirty = false;
+    bool fCore = false;
+    bool fChained = true;
 };
 
 // Walks the statements of a graph, or of one region, in program order: a
@@ -680,10 +715,10 @@ CG_API Const* cg_const(Symbol const* s);
 // ---------------------------------------------------------------- tags
 
 // A tag attached to IR objects; its first virtual operation gives the
-// category number.
+// category number (the handler a tag of that kind goes to).
 class CG_API Tag {
 public:
-    virtual int category() const = 0;
+    virtual int kind() const = 0;
 
 protected:
     ~Tag() = default;

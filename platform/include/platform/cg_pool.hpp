@@ -60,6 +60,8 @@ public:
         if (p) free(p, sizeof(T) * n);
     }
     char const* strdup(char const* s);
+    // Whether p points into memory of this pool (one look at each chunk).
+    bool owns(void const* p) const;
 
     // Bytes taken from the system, and bytes handed out and not given back.
     std::size_t bytesReserved() const { return fReserved; }

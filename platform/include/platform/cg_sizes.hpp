@@ -108,9 +108,32 @@ private:
     CG_Ctx* fCtx;
 };
 
+// The answer to a question about sizes that may not be decidable before
+// the sizes are known: true, false or unknown.
+class CG_API TriBool {
+public:
+    static TriBool yes() { return TriBool(Value::True); }
+    static TriBool no() { return TriBool(Value::False); }
+    static TriBool unknown() { return TriBool(Value::Unknown); }
+    bool isTrue() const { return fValue == Value::True; }
+    bool isFalse() const { return fValue == Value::False; }
+    bool isUnknown() const { return fValue == Value::Unknown; }
+
+private:
+    enum class Value : uint8_t { False, True, Unknown };
+    explicit TriBool(Value v) : fValue(v) {}
+    Value fValue;
+};
+
 namespace TypeTools {
 // The range of values a symbolic size can take, by interval arithmetic.
 CG_API SymbolicSizeRange getSymbolicSizeRange(SymbolicSize const* s);
+// Whether two sizes are equal.  True for one and the same size (sizes are
+// uniqued, so equal expressions are one object); the unknown plain size
+// counts as equal to itself.  False for two known
+// plain sizes that differ and for sizes whose ranges do not meet.  Unknown
+// otherwise (N against M, N against 3 when N may be 3).  Null sizes fail.
+CG_API TriBool isEqual(SymbolicSize const* a, SymbolicSize const* b);
 }  // namespace TypeTools
 
 }  // namespace CG

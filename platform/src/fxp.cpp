@@ -5,7 +5,8 @@
 #include <limits>
 
 #include "platform/cg_except.hpp"
-#include "platform/cg_ir.hpp"
+#include "platform/cg_ctx.hpp"
+#include "platform/cg_nodes.hpp"
 
 namespace FXP {
 

@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "platform/cg_ir.hpp"
+#include "platform/cg_ctx.hpp"
 
 struct MemPool::Chunk {
     Chunk* next;

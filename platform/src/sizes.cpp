@@ -2,7 +2,7 @@
 #include <string>
 
 #include "platform/cg_except.hpp"
-#include "platform/cg_ir.hpp"
+#include "platform/cg_ctx.hpp"
 
 namespace CG {
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <functional>
 
+#include "platform/cg_cfg.hpp"
+#include "platform/cg_ctx.hpp"
 #include "platform/cg_except.hpp"
 #include "platform/cg_tags.hpp"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/cg_except.hpp"
-#include "platform/cg_ir.hpp"
+#include "platform/cg_ctx.hpp"
 #include "platform/cg_type_api.hpp"
 #include "platform/fxp.hpp"
 #include "platform/fxp_block.hpp"

@@ -105,7 +105,7 @@ private:
     MemPool* fPool;
 };
 
-// Effects of functions (FcnEffect, EffectStatus in cg_ir.hpp).  A status
+// Effects of functions (FcnEffect, EffectStatus in cg_fcn.hpp).  A status
 // other than EFFECT_UNKNOWN, EFFECT_NONE, EFFECT_POSSIBLE and
 // EFFECT_CERTAIN fails, as does a null function.
 class CG_API EffectTools {

@@ -1,5 +1,6 @@
-// Tag handlers: the objects that keep which tags IR objects carry.  A
-// context keeps one handler per category in its registry.
+// Tags and tag handlers: the Tag base of what IR objects carry, and the
+// handlers that keep which tags IR objects carry.  A context keeps one
+// handler per category in its registry.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/cg_ir.hpp"
+#include "platform/cg_nodes.hpp"
+#include "platform/cg_pool.hpp"
 
 namespace CG {
 class TagHandler;
@@ -22,6 +24,16 @@ class GenericCategoryStore;
 CG_API void cg_ctx_register_handler(CG_Ctx* ctx, CG::TagHandler* h);
 
 namespace CG {
+
+// A tag attached to IR objects; its first virtual operation gives the
+// category number (the handler a tag of that kind goes to).
+class CG_API Tag {
+public:
+    virtual int kind() const = 0;
+
+protected:
+    ~Tag() = default;
+};
 
 // A handler of the tags of one category.  Handlers live in a context pool
 // and are never destroyed one by one, so they hold only trivially

@@ -1,0 +1,178 @@
+// The IR's nodes and their ports: Node, the expression base Expr with the
+// fixed-point modes of an operation, and the leaf expressions (ConstExpr,
+// VarExpr, SizeofExpr).  The operation nodes are in cg_exprs.hpp,
+// cg_op_exprs.hpp and cg_call_exprs.hpp, the statements in cg_cfg.hpp.
+//
+// Node model.  A node has numbered in-data ports, each holding an
+// expression, and at most one consumer: the node (and port) whose input it
+// is.  Statements are nodes too, so the expression of an expression
+// statement has the statement as its consumer.  Rewrites go through
+// Node::setInData (which keeps both directions in step) and Expr::swap;
+// a node taken out of use is marked for deletion and dropped from the
+// graph's node list by Cfg::makeCompact.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/cg_ops.hpp"
+#include "platform/cg_pool.hpp"
+#include "platform/cg_symbols.hpp"
+
+namespace CG {
+
+class Type;
+class Var;
+class Expr;
+class Cfg;
+
+enum class OverflowMode : int32_t { None = 0, Saturate = 1, Wrap = 2 };
+
+// Fixed-point modes of an arithmetic operation.
+struct MathModes {
+    OverflowMode overflow = OverflowMode::None;
+    int32_t rounding = 4;
+    bool breakOnOverflow = false;
+    bool breakOnPrecisionLoss = false;
+    bool operator==(MathModes const& o) const {
+        return overflow == o.overflow && rounding == o.rounding && breakOnOverflow == o.breakOnOverflow &&
+               breakOnPrecisionLoss == o.breakOnPrecisionLoss;
+    }
+};
+
+// ---------------------------------------------------------------- nodes
+
+class CG_API Node : public CG_Obj {
+public:
+    // Node flags of the IR library.
+    static constexpr uint32_t kMarkedForDeletion = 0x1;
+    static constexpr uint32_t kReplaced = 0x200000;
+
+    OP op() const { return fOp; }
+    char const* opName() const { return CG::opName(fOp); }
+    Type* type() const { return fType; }
+    void setType(Type* t) { fType = t; }
+    Cfg* cfg() const { return fCfg; }
+
+    unsigned numInData() const { return fNumIn; }
+    Expr* inData(unsigned i) const { return i < fNumIn ? fIn[i] : nullptr; }
+    // Puts e on port p of n; e's consumer becomes n, and the previous
+    // input of the port loses its consumer.
+    static void setInData(Node* n, unsigned p, Expr* e);
+
+    // The consumer of e and the port where it uses e.
+    static Node* outData(Node const* e) { return e->fOut; }
+    // The number of consumers: 1 for an expression in use, else 0.
+    unsigned numOutData() const { return fOut ? 1u : 0u; }
+    static unsigned outDataDstIndex(Node const* e) { return e->fOutIdx; }
+
+    void markForDeletion() {
+        setFlags(kMarkedForDeletion);
+        markCfgDirty();
+    }
+    bool isMarkedForDeletion() const { return hasFlags(kMarkedForDeletion); }
+    void markCfgDirty();
+
+    bool isStmt() const { return opIsStmt(fOp); }
+
+protected:
+    friend class NodeFactory;
+    friend class Expr;
+    Node(OP op, Cfg* cfg, Type* t, Expr** in, unsigned n) : fOp(op), fType(t), fCfg(cfg), fIn(in), fNumIn(n) {}
+    // ordered so that no padding falls between the members
+    OP fOp;
+    Type* fType;
+    Cfg* fCfg;
+    Expr** fIn;
+    Node* fOut = nullptr;
+    unsigned fNumIn;
+    unsigned fOutIdx = 0;
+};
+
+CG_API void cg_node_set_output_type(Node* n, Type* t);
+CG_API void cg_node_mark_for_deletion(Node* n);
+
+class CG_API Expr : public Node {
+public:
+    static bool isa(Node const* n) { return n && !n->isStmt(); }
+    static Expr* cast(Node* n) { return isa(n) ? static_cast<Expr*>(n) : nullptr; }
+
+    // Exchanges the places of this expression and other in the graph: other
+    // takes this one's consumer port.  When one of them was an input of the
+    // other, that port is left empty.
+    void swap(Expr* other);
+
+    // The fixed-point modes of the operation; null when none are attached.
+    // The modes object may be shared with clones, so it is never changed in
+    // place: the setters attach a copy from the pool of the node's context.
+    MathModes const* mathModes() const { return fModes; }
+    void setMathModes(MathModes const* m) { fModes = m; }
+    // Attaches a copy of m; the node must belong to a graph.
+    void setMathModes(MathModes const& m);
+    // The overflow mode of the attached modes; without modes, the mode
+    // without saturation.
+    OverflowMode overflowMode() const { return fModes ? fModes->overflow : OverflowMode::None; }
+    // The attached modes with another overflow mode (the default modes when
+    // none were attached); the node must belong to a graph.
+    void setOverflowMode(OverflowMode o);
+
+    // An integer argument of the operation that is not an input: the
+    // dimension of a general concatenation, whether a reinterpretation may
+    // change the container.  0 for every other operation.
+    int32_t opAttribute() const { return fAttribute; }
+
+protected:
+    friend class NodeFactory;
+    using Node::Node;
+    MathModes const* fModes = nullptr;
+    int32_t fAttribute = 0;
+};
+
+class CG_API ConstExpr : public Expr {
+public:
+    static bool isa(Node const* n) { return n && opIsA(n->op(), NodeView::ConstExpr); }
+    static ConstExpr* cast(Node* n) { return isa(n) ? static_cast<ConstExpr*>(n) : nullptr; }
+    Const* constant() const { return fConst; }
+
+private:
+    friend class NodeFactory;
+    ConstExpr(Cfg* cfg, Const* c) : Expr(OP::CONST, cfg, c->type(), nullptr, 0), fConst(c) {}
+    Const* fConst;
+};
+
+// A variable node denotes the variable's place, never its value: it is of a
+// pointer to the variable's type from the moment it is made, as size
+// propagation types it too.  Its value is read by a dereference of it
+// (SimpleConstructionFacade::derefE), of the variable's type; an assignment
+// writes the place its target designates, so a variable node stands there
+// as it is.  In every other position it is the variable's address (the
+// output place of a call, the operand of a designation of an element, a
+// field or the dimensions).  The printer tells these roles by the node's
+// position, not by its type: a read and the place both print as the name.
+class CG_API VarExpr : public Expr {
+public:
+    static bool isa(Node const* n) { return n && opIsA(n->op(), NodeView::VarExpr); }
+    static VarExpr* cast(Node* n) { return isa(n) ? static_cast<VarExpr*>(n) : nullptr; }
+    Var* var() const { return fVar; }
+
+private:
+    friend class NodeFactory;
+    VarExpr(Cfg* cfg, Var* v, Type* t) : Expr(OP::VAR, cfg, t, nullptr, 0), fVar(v) {}
+    Var* fVar;
+};
+
+// sizeof(T): the storage size of a type; the type is an argument of the
+// node, not an input.
+class CG_API SizeofExpr : public Expr {
+public:
+    static bool isa(Node const* n) { return n && opIsA(n->op(), NodeView::SizeofExpr); }
+    static SizeofExpr* cast(Node* n) { return isa(n) ? static_cast<SizeofExpr*>(n) : nullptr; }
+    Type* typeArg() const { return fTypeArg; }
+    void setTypeArg(Type* t) { fTypeArg = t; }
+
+private:
+    friend class NodeFactory;
+    SizeofExpr(Cfg* cfg, Type* arg, Type* t) : Expr(OP::SIZEOF, cfg, t, nullptr, 0), fTypeArg(arg) {}
+    Type* fTypeArg;
+};
+
+}  // namespace CG

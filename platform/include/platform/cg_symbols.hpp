@@ -1,0 +1,186 @@
+// The IR's constants, variables, scopes and symbols: Const and the plain
+// numeric constant (the other constants are in cg_consts.hpp), Var, Symbol
+// and Scope.  Like every IR object they live in a pool of their context and
+// hold only trivially destructible members.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/cg_pool.hpp"
+
+namespace FXP {
+class DataValue;
+}
+
+namespace CG {
+
+class Type;
+
+// ---------------------------------------------------------------- constants
+
+enum class ConstKind : uint8_t { QuasiNumeric, String, Function, Enum, Zero, Null, Complex, Matrix };
+
+class CG_API Const : public CG_Obj {
+public:
+    // Selects how the IR treats a constant when it folds and emits it; the
+    // construction interface always passes (1, 0).
+    struct Predicate {
+        uint32_t first = 1;
+        uint32_t second = 0;
+        Predicate() = default;
+        Predicate(uint32_t a, uint32_t b) : first(a), second(b) {}
+    };
+
+    ConstKind constKind() const { return fConstKind; }
+    Predicate predicate() const { return fPredicate; }
+    void setPredicate(Predicate p) { fPredicate = p; }
+    Type* type() const { return fType; }
+    String* name() const { return fName; }
+    Scope* scope() const { return fScope; }
+    CG_Ctx* context() const { return fCtx; }
+    // The pool the constant's objects live in (a function's graph and
+    // nodes among them): its context's.
+    MemPool& pool() const;
+
+protected:
+    Const(CG_Ctx* c, ConstKind k, Type* t, String* n, Scope* s)
+        : fCtx(c), fConstKind(k), fType(t), fName(n), fScope(s) {}
+    CG_Ctx* fCtx;
+    ConstKind fConstKind;
+    Type* fType;
+    String* fName;
+    Scope* fScope;
+    Predicate fPredicate;
+};
+
+// A numeric, boolean or character literal.  The value is kept in the compact
+// layout of its type: little-endian two's complement in a 64-bit container
+// for integers, the IEEE bits for single and double, 0 or 1 for booleans.
+class CG_API QuasiNumericConst : public Const {
+public:
+    static bool isa(Const const* c) { return c && c->constKind() == ConstKind::QuasiNumeric; }
+    static QuasiNumericConst* cast(Const* c) { return isa(c) ? static_cast<QuasiNumericConst*>(c) : nullptr; }
+    uint64_t bits() const { return fBits; }
+    int64_t int64Value() const { return static_cast<int64_t>(fBits); }
+    double doubleValue() const;
+    // The value as a fixed-point library value of the constant's data type;
+    // a character literal has none and fails.
+    FXP::DataValue fxpValue() const;
+    // Whether the value is exactly a double: a floating value always, an
+    // integer or a fixed-point value of plain binary scaling (no slope
+    // adjustment, no bias) whose stored integer is within 2^53 in
+    // magnitude; a character literal never.
+    bool fitsInDouble() const;
+
+private:
+    friend class ConstFactory;
+    QuasiNumericConst(CG_Ctx* c, Type* t, String* n, Scope* s, uint64_t bits)
+        : Const(c, ConstKind::QuasiNumeric, t, n, s), fBits(bits) {}
+    uint64_t fBits;
+};
+
+// ---------------------------------------------------------------- variables
+
+enum class VarKind : uint8_t { Input, Output, Local, Global };
+
+class CG_API Var : public CG_Obj {
+public:
+    String* name() const { return fName; }
+    Type* type() const { return fType; }
+    Scope* scope() const { return fScope; }
+    VarKind varKind() const { return fKind; }
+    // A read-only variable is never written by the code that uses it: the
+    // parameters of a declared function, whose body the generated code
+    // does not see, are so marked.
+    bool isReadOnly() const { return fReadOnly; }
+    void setReadOnly(bool readOnly) { fReadOnly = readOnly; }
+
+private:
+    friend class Scope;
+    friend void cg_var_set_type(Var* v, Type* t);
+    Var(String* n, Type* t, Scope* s, VarKind k) : fName(n), fType(t), fScope(s), fKind(k) {}
+    String* fName;
+    Type* fType;
+    Scope* fScope;
+    VarKind fKind;
+    bool fReadOnly = false;
+};
+
+// Gives a variable another type; expressions already made of it keep theirs.
+CG_API void cg_var_set_type(Var* v, Type* t);
+
+// ---------------------------------------------------------------- scopes
+
+enum SymbolKind : int { SYM_TYPE = 1, SYM_CONST = 2, SYM_VAR = 3 };
+
+class CG_API Symbol {
+public:
+    int kind() const { return fKind; }
+    String* name() const { return fName; }
+    Symbol* next() const { return fNext; }
+    Const* constant() const { return fKind == SYM_CONST ? static_cast<Const*>(fObject) : nullptr; }
+    Var* variable() const { return fKind == SYM_VAR ? static_cast<Var*>(fObject) : nullptr; }
+    Type* type() const { return fKind == SYM_TYPE ? static_cast<Type*>(fObject) : nullptr; }
+
+private:
+    friend class Scope;
+    Symbol(int k, String* n, void* o, Scope* s) : fKind(k), fName(n), fObject(o), fScope(s) {}
+    int fKind;
+    // where the search for a unique name made from this one resumes; no
+    // suffix below it is free, since symbols are never removed
+    unsigned fNextSuffix = 0;
+    String* fName;
+    void* fObject;
+    Scope* fScope;
+    Symbol* fNext = nullptr;
+};
+
+// A scope of types, constants, variables and functions.  Symbols are kept in
+// the order they were added; nested scopes too, as a list of children.
+class CG_API Scope : public CG_Obj {
+public:
+    CG_Ctx* context() const { return fCtx; }
+    Scope* parent() const { return fParent; }
+    Symbol* firstSymbol() const { return fFirst; }
+    Scope* firstChild() const { return fFirstChild; }
+    Scope* nextSibling() const { return fNextSibling; }
+
+    Symbol* addConst(Const* c);
+    Symbol* addType(String* name, Type* t);
+    Var* createVar(String* name, Type* t, VarKind k);
+    // A name not yet used in this scope, made from base ("x", "x_1", ...).
+    String* uniqueName(char const* base);
+    // The symbol of the given name in this scope, or null.
+    Symbol* lookupLocal(String* name) const;
+
+private:
+    friend class ::CG_Ctx;
+    Scope(CG_Ctx* c, Scope* parent) : fCtx(c), fParent(parent) {}
+    Symbol* add(int kind, String* name, void* object);
+    struct SymbolSlot {
+        String const* name;
+        Symbol* symbol;
+    };
+    void bind(Symbol* s);
+    void tableInsert(Symbol* s);
+    SymbolSlot* slotOf(String const* name) const;
+    CG_Ctx* fCtx;
+    Scope* fParent;
+    // A name bound in one scope only finds its symbol through the name
+    // itself; once a second scope binds it, every scope that binds it keeps
+    // it in its table: open addressing on the name's address, from the
+    // context's pool.  The last symbol added under a name is the one found.
+    SymbolSlot* fTable = nullptr;
+    uint32_t fTableCap = 0;
+    uint32_t fTableCount = 0;
+    Symbol* fFirst = nullptr;
+    Symbol* fLast = nullptr;
+    Scope* fFirstChild = nullptr;
+    Scope* fLastChild = nullptr;
+    Scope* fNextSibling = nullptr;
+};
+
+// The constant of a symbol; null for a symbol of another kind.
+CG_API Const* cg_const(Symbol const* s);
+
+}  // namespace CG

@@ -7,12 +7,16 @@
 // BM_Construct reads the inputs afresh for each statement; BM_ConstructShared
 // reads them once, so that every statement after the first takes a clone of
 // their expressions, and places the statements in nested if/else blocks.
+// BM_ConstructGenerated builds BM_Construct's statements in the body of a
+// function the block generates, where each new expression is typed by the
+// size-propagation rule of its kind.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
 #include "bench_support.hpp"
 #include "kiv/codeconstructor_impl.hpp"
+#include "kiv/generatedfunction_impl.hpp"
 #include "kiv/reference_impl.hpp"
 #include "kiv/value_impl.hpp"
 #include "platform/cg_except.hpp"
@@ -195,6 +199,45 @@ int buildShared(Ublk_CodeCtor* cc, long n) {
     return ok;
 }
 
+// ---------------------------------------------------------------- generated functions
+
+// The block's generator: the statements of buildFresh built into the body
+// of a generated function g(double a, double b), where every expression is
+// typed by the propagating checker as it is made.
+class Generator : public KIV::CodeConstructor {
+public:
+    explicit Generator(long n) : fN(n) {}
+    // (the body of a construction the host drives itself; not this one)
+    void constructBody() override {}
+    Ublk_CodeCtor* fGf = nullptr;
+    long fN;
+};
+
+int generateBody(Ublk_Outer* outer) {
+    Generator* g = static_cast<Generator*>(outer);
+    return buildFresh(g->fGf, g->fN);
+}
+
+// In the host's construction: g takes the block's inputs as its arguments
+// and is called out of line, its body generated then.
+int buildGenerated(Ublk_CodeCtor* cc, long n) {
+    Generator body(n);
+    Ublk_GF_VTable* table = Ublk_new_GF_VTable();
+    Ublk_set_GF_cgGenerate(table, &generateBody);
+    Ublk_Type* dbl = Ublk_Type_ctor_DT(DT_DOUBLE);
+    Ublk_Value* a = Ublk_Block_input_i(cc, 0);
+    Ublk_Value* b = Ublk_Block_input_i(cc, 1);
+    body.fGf = table && dbl && a && b ? Ublk_create_GF_Impl(table, &body, 1, 2) : nullptr;
+    bool const ok = body.fGf && Ublk_GF_setInput_i_V_c_T(body.fGf, 0, a, "a", dbl) &&
+                    Ublk_GF_setInput_i_V_c_T(body.fGf, 1, b, "b", dbl) && Ublk_GF_callAndAssignOutput(body.fGf);
+    Ublk_Block_dtor(body.fGf);
+    Ublk_Value_dtor(b);
+    Ublk_Value_dtor(a);
+    Ublk_Type_dtor(dbl);
+    Ublk_delete_GF_VTable(table);
+    return ok;
+}
+
 struct Work {
     std::unique_ptr<Host> host;
 };
@@ -226,9 +269,13 @@ void teardown(Work& w, long n, benchmark::State* state) {
 
 void BM_Construct(benchmark::State& state) { bench::runWarm(state, setup, build<buildFresh>, teardown); }
 void BM_ConstructShared(benchmark::State& state) { bench::runWarm(state, setup, build<buildShared>, teardown); }
+void BM_ConstructGenerated(benchmark::State& state) {
+    bench::runWarm(state, setup, build<buildGenerated>, teardown);
+}
 
 BENCHMARK(BM_Construct)->Apply(bench::sizes);
 BENCHMARK(BM_ConstructShared)->Apply(bench::sizes);
+BENCHMARK(BM_ConstructGenerated)->Apply(bench::sizes);
 
 }  // namespace
 

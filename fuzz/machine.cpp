@@ -15,9 +15,11 @@
 #include "kiv/error_reporting.hpp"
 #include "kiv/fieldaccessproxy_impl.hpp"
 #include "kiv/function_impl.hpp"
+#include "kiv/generatedfunction_impl.hpp"
 #include "kiv/reference_impl.hpp"
 #include "kiv/type_impl.hpp"
 #include "kiv/value_impl.hpp"
+#include "kivcg/kivcg_prop.hpp"
 #include "platform/cg_except.hpp"
 #include "platform/cg_facade.hpp"
 #include "platform/cg_ir.hpp"
@@ -153,6 +155,14 @@ constexpr unsigned kMaxFragments = 3;
 constexpr std::size_t kMaxInsns = 4096;
 
 unsigned const kCounts[] = {0, 1, 2, 3, 4, 6, 2, 3};
+constexpr unsigned kTables = 2;  // callback tables of generated functions
+// What the generator of a generated function does: builds a body (a
+// comment, and output 0 = input 0 or 1 when there is an output), fails with
+// a message, fails without one, leaves an if block open, or tries to create
+// another generated function.
+enum GeneratorKind { GEN_BODY, GEN_FAIL, GEN_SILENT, GEN_OPEN, GEN_NESTED };
+char const* const kGeneratorKinds[] = {"gen-body", "gen-fail", "gen-silent", "gen-open", "gen-nested"};
+constexpr unsigned kNumGeneratorKinds = sizeof kGeneratorKinds / sizeof kGeneratorKinds[0];
 int const kApiRevs[] = {1, 1, 1, 1, 1, 1, 0, 2};
 int const kVersions[] = {2, 2, 2, 2, 2, 2, 3, 1};
 
@@ -170,6 +180,8 @@ int const kVersions[] = {2, 2, 2, 2, 2, 2, 3, 1};
 //   y  a byte buffer;  z whether a record pointer is given
 //   o f g e a v  the arguments of a fragment: outer, facade, context,
 //                edge, interface revision and version
+//   G  a generated function;  D the register a new one goes to;  w a
+//      callback table;  k what a generator does
 
 struct Flags {
     bool careless = false;  // explicit null handles
@@ -272,6 +284,16 @@ std::string formatOperand(char kind, uint8_t b, Flags const& f) {
         case 'e':
             if (nullSelector(f, b)) return "null";
             return b & 1 ? "end-edge" : "start-edge";
+        case 'G':
+            if (nullSelector(f, b)) return "null";
+            std::snprintf(buf, sizeof buf, "G%u", b % kRing);
+            return buf;
+        case 'D': std::snprintf(buf, sizeof buf, "G%u", b % kRing); return buf;
+        case 'w':
+            if (nullSelector(f, b)) return "null";
+            std::snprintf(buf, sizeof buf, "table%u", b % kTables);
+            return buf;
+        case 'k': return kGeneratorKinds[b % kNumGeneratorKinds];
         case 'a': return "rev" + std::to_string(kApiRevs[b % 8]);
         case 'v': return "version" + std::to_string(kVersions[b % 8]);
         default: return "?";
@@ -446,6 +468,108 @@ std::string gWhere;  // the call being made, for reports
     std::abort();
 }
 
+// ------------------------------------------------------------------ generators
+
+char const kGeneratorGivesUp[] = "the generator gives up";
+
+// The outer object of a generated function: a block's data reached through
+// the callback table, and, under a construction the host drives, the host's
+// object whose constructBody builds the body.
+class FuzzOuter : public KIV::CodeConstructor {
+public:
+    explicit FuzzOuter(int kind) : fKind(kind) {}
+    // Builds the body of gf, which must be active; 0 with the last error set
+    // (or cleared) after a failure.
+    int generate() {
+        ++fRuns;
+        fLastResult = build();
+        return fLastResult;
+    }
+    void constructBody() override {
+        if (generate()) return;
+        char const* e = Ublk_getLastError();
+        throw std::runtime_error(e ? e : "");
+    }
+    Ublk_CodeCtor* gf = nullptr;
+    int kind() const { return fKind; }
+    unsigned runs() const { return fRuns; }
+    int lastResult() const { return fLastResult; }
+
+private:
+    int build() {
+        if (KIV::Ublk_CodeCtor_Impl::getActiveCodeCtor() != gf)
+            finding("a generated function is not the active code constructor while its generator runs");
+        switch (fKind) {
+            case GEN_FAIL: Ublk_setLastError_c(kGeneratorGivesUp); return 0;
+            case GEN_SILENT: Ublk_setLastError_c(nullptr); return 0;
+            case GEN_OPEN: {
+                TypePtr t(Ublk_Type_ctor_DT(8));
+                ValuePtr v(t ? Ublk_Value_ctor_T_b_c(t.get(), 1, nullptr) : nullptr);
+                return v && Ublk_Block_cgBeginIf_V(gf, v.get()) && Ublk_Block_comment_c(gf, "left open");
+            }
+            case GEN_NESTED:
+                if (Ublk_CodeCtor* nested = Ublk_create_GF_Impl(nullptr, this, 1, 2)) {
+                    Ublk_Block_dtor(nested);
+                    finding("a generated function was created while another one generates");
+                }
+                return 0;
+            default: break;
+        }
+        int has = 0, outputs = 0;
+        if (!Ublk_Block_comment_c(gf, "generated") || !Ublk_GF_hasInput_i(&has, gf, 0) ||
+            !Ublk_CodeCtor_numOutputs(&outputs, gf))
+            return 0;
+        if (outputs == 0) return 1;
+        ReferencePtr y(Ublk_Block_output_i(gf, 0));
+        if (!y) return 0;
+        if (has) {
+            ValuePtr x(Ublk_Block_input_i(gf, 0));
+            return x && Ublk_Reference_op_assign_V(y.get(), x.get());
+        }
+        ConstantPtr one(Ublk_Constant_ctor_i(1));
+        return one && Ublk_Reference_op_assign_C(y.get(), one.get());
+    }
+
+    // Under a construction the host drives, an entry may let an exception
+    // through: the generator's handles go on every exit.
+    template <class H, void (*Dtor)(H*)>
+    struct Deleter {
+        void operator()(H* h) const { Dtor(h); }
+    };
+    using TypePtr = std::unique_ptr<Ublk_Type, Deleter<Ublk_Type, Ublk_Type_dtor>>;
+    using ValuePtr = std::unique_ptr<Ublk_Value, Deleter<Ublk_Value, Ublk_Value_dtor>>;
+    using ReferencePtr = std::unique_ptr<Ublk_Reference, Deleter<Ublk_Reference, Ublk_Reference_dtor>>;
+    using ConstantPtr = std::unique_ptr<Ublk_Constant, Deleter<Ublk_Constant, Ublk_Constant_dtor>>;
+
+    int fKind;
+    unsigned fRuns = 0;
+    int fLastResult = 0;
+};
+
+// The generator of the callback tables: the outer object builds the body.
+int fuzzGenerate(KIV::CodeConstructor* outer) {
+    if (!outer) {
+        Ublk_setLastError_c("fuzz: the generated function has no outer object");
+        return 0;
+    }
+    return static_cast<FuzzOuter*>(outer)->generate();
+}
+
+struct FamilyDeleter {
+    void operator()(Ublk_FunctionFamily* f) const { Ublk_FunctionFamily_dtor(f); }
+};
+
+// A generated function with what must outlive it: its outer object and the
+// families given to it.  It is dropped with the code constructor that it,
+// or a handle it recorded, belongs to, and with its table.
+struct Generated {
+    Ublk_CodeCtor* gf = nullptr;
+    std::unique_ptr<FuzzOuter> outer;
+    std::vector<std::unique_ptr<Ublk_FunctionFamily, FamilyDeleter>> families;
+    KIV::Ublk_CodeCtor_Impl* owner = nullptr;
+    int table = -1;
+};
+
 // The operands of one instruction as the handler reads them.
 struct Args {
     Machine* m;
@@ -463,6 +587,8 @@ struct Args {
     Ublk_FunctionFamily* Q(int k) { return reg<Ublk_FunctionFamily>('Q', k); }
     Ublk_FieldAccessProxy* P(int k) { return reg<Ublk_FieldAccessProxy>('P', k); }
     Ublk_CodeCtor* X(int k);
+    // A live generated function, or null (then a null handle).
+    Generated* G(int k);
     int32_t i(int k) const { return i32Of(b[k]); }
     uint32_t u(int k) const { return uint32_t(i32Of(b[k])); }
     int64_t l(int k) const { return i64Of(b[k]); }
@@ -656,12 +782,16 @@ public:
     // Handles of a code constructor that is about to go are destroyed first:
     // using them afterwards is the caller's fault.
     void dropHandlesOf(KIV::Ublk_CodeCtor_Impl* c) {
+        for (Generated& g : fGenerated)
+            if (g.gf && g.owner == c) dropGenerated(g);
         for (int k = 0; k < kKinds; ++k)
             for (Slot& s : fRegs[k])
                 if (s.p && s.owner == c) clearSlot(kKindLetters[k], s);
     }
 
     void dropAll() {
+        for (Generated& g : fGenerated) dropGenerated(g);
+        for (unsigned t = 0; t < kTables; ++t) dropTable(t);
         for (int k = 0; k < kKinds; ++k)
             for (Slot& s : fRegs[k]) clearSlot(kKindLetters[k], s);
     }
@@ -721,7 +851,8 @@ public:
             if (!plain) finding("an exception that is neither a host error nor a standard one left a barrier entry");
         }
         if (!plain && a.nullHandle) finding("a null handle argument was not refused by the barrier");
-        if (!plain && newSymbols()) finding("a failing call declared a variable or constant: " + text);
+        if (!plain && newSymbols() && !fMayDeclare)
+            finding("a failing call declared a variable or constant: " + text);
         if (fTrace) std::fprintf(stderr, "      passed through: %s\n", text.c_str());
         fPassedThrough = text;
         return false;
@@ -733,7 +864,7 @@ public:
         if (std::strcmp(e, kSentinel) == 0) finding("a failure left the last error unchanged");
         if (a.nullHandle && !std::strstr(e, a.op->name))
             finding(std::string("a null handle was refused without naming the entry: ") + e);
-        if (fDeclared) finding(std::string("a failing call declared a variable or constant: ") + e);
+        if (fDeclared && !fMayDeclare) finding(std::string("a failing call declared a variable or constant: ") + e);
         if (fTrace) std::fprintf(stderr, "      failed: %s\n", e);
     }
 
@@ -880,6 +1011,123 @@ public:
         while (!fFragments.empty()) closeFragment();
     }
 
+    // ---- generated functions and their callback tables
+
+    Generated* generated(uint8_t b) {
+        if (nullSelector(fFlags, b)) return nullptr;
+        Generated& g = fGenerated[b % kRing];
+        return g.gf ? &g : nullptr;
+    }
+    Ublk_GF_VTable* table(uint8_t b) const { return nullSelector(fFlags, b) ? nullptr : fTables[b % kTables]; }
+
+    void dropGenerated(Generated& g) {
+        if (!g.gf) return;
+        Ublk_Block_dtor(g.gf);
+        g = Generated();
+    }
+    // A table goes after the generated functions that use it.
+    void dropTable(unsigned t) {
+        for (Generated& g : fGenerated)
+            if (g.gf && g.table == int(t)) dropGenerated(g);
+        Ublk_delete_GF_VTable(fTables[t]);
+        fTables[t] = nullptr;
+    }
+
+    void newTable(Args& a) {
+        unsigned const t = a.b[0] % kTables;
+        dropTable(t);
+        Ublk_GF_VTable* r = nullptr;
+        bool returned = guarded(a, false, [&] { r = Ublk_new_GF_VTable(); });
+        checkModel();
+        if (!returned) return;
+        if (!r) finding("a new callback table is null");
+        expectSuccessText(a);
+        fTables[t] = r;
+        if (r->cgGenerate) finding("a new callback table has a generator");
+    }
+
+    void createGenerated(Args& a, int apiRev, int version) {
+        Generated& slot = fGenerated[a.b[0] % kRing];
+        dropGenerated(slot);
+        Ublk_GF_VTable* t = table(a.b[1]);
+        auto outer = std::make_unique<FuzzOuter>(a.b[2] % kNumGeneratorKinds);
+        KIV::CodeConstructor* given = a.b[3] & 1 ? outer.get() : nullptr;
+        Ublk_CodeCtor* r = nullptr;
+        bool returned = guarded(a, false, [&] { r = Ublk_create_GF_Impl(t, given, apiRev, version); });
+        checkModel();
+        if (!returned) return;
+        if (!r) {
+            expectFailureText(a);
+            if (apiRev == 1 && version == 2) finding("a generated function was refused under a code constructor");
+            return;
+        }
+        expectSuccessText(a);
+        if (apiRev != 1 || version != 2) finding("a generated function was made with a wrong interface revision");
+        if (isLive(r) || r->getOuter() != given || r->numControlStructures() != 0)
+            finding("a new generated function is not what was asked for");
+        outer->gf = r;
+        slot.gf = r;
+        slot.outer = std::move(outer);
+        slot.owner = expectedActive();
+        slot.table = t ? int(a.b[1] % kTables) : -1;
+    }
+
+    // After a declaration: the generated function lives no longer than the
+    // handles it recorded.
+    void recordOwners(Generated& g, KIV::Ublk_CodeCtor_Impl* x, KIV::Ublk_CodeCtor_Impl* y) {
+        g.owner = innermost(innermost(g.owner, x), y);
+    }
+
+    // A use runs the generator once more, out of line into a new function
+    // (declared whether or not the generator succeeds), inline into the
+    // active code constructor; call returns whether the entry succeeded.
+    // Whatever happens, the generated function holds no structure
+    // afterwards and every other code constructor is as it was.
+    template <class F>
+    void useGenerated(Args& a, F&& call) {
+        Generated* g = a.G(0);
+        unsigned const runs = g ? g->outer->runs() : 0;
+        fMayDeclare = true;
+        bool ok = false;
+        bool returned = guarded(a, false, [&] { ok = call(g ? g->gf : nullptr); });
+        checkModel();
+        if (g && g->gf->numControlStructures() != 0) finding("a generated function keeps structures after a use");
+        if (returned) checkUse(a, g, runs, ok);
+        fMayDeclare = false;
+    }
+
+    void checkUse(Args& a, Generated* g, unsigned runsBefore, bool ok) {
+        bool const ran = g && g->outer->runs() != runsBefore;
+        if (ran && g->outer->runs() != runsBefore + 1) finding("a use ran the generator more than once");
+        if (ok) {
+            expectSuccessText(a);
+            if (!ran || g->outer->lastResult() != 1 || g->outer->kind() != GEN_BODY)
+                finding("a use succeeded though its generator did not build a body");
+            return;
+        }
+        if (!ran) {
+            expectFailureText(a);
+            return;
+        }
+        char const* e = Ublk_getLastError();
+        std::string const text = e ? e : "<none>";
+        char const* expected = nullptr;
+        switch (g->outer->kind()) {
+            case GEN_FAIL: expected = kGeneratorGivesUp; break;
+            case GEN_SILENT: expected = "<none>"; break;
+            case GEN_NESTED: expected = "isBuiltinConstruction() called for generated function."; break;
+            case GEN_OPEN:
+                if (g->outer->lastResult() == 1)
+                    expected = "One or more control structures has not been properly terminated.";
+                break;
+            default: break;
+        }
+        if (expected && text != expected)
+            finding("a failing generator's use failed with \"" + text + "\", expected \"" + expected + "\"");
+        if (!expected) expectFailureText(a);
+        if (fTrace) std::fprintf(stderr, "      generator failed: %s\n", text.c_str());
+    }
+
     void setExprOwner(KIV::Ublk_CodeCtor_Impl* c) { fExprOwner = c; }
     KIV::Ublk_CodeCtor_Impl* exprOwner(uint8_t b) { return nullSelector(fFlags, b) ? nullptr : slot('E', b).owner; }
     void setDest(unsigned d) { fDest = d; }
@@ -899,6 +1147,11 @@ private:
     std::string fPassedThrough;  // what the last call let pass, if anything
     std::vector<ScopeWatch> fScopes;
     std::size_t fDeclared = 0;  // variables and constants the last call declared
+    Generated fGenerated[kRing];
+    Ublk_GF_VTable* fTables[kTables] = {};
+    // a use of a generated function may leave declarations behind when its
+    // generator fails: the new function, an inline result's local
+    bool fMayDeclare = false;
 };
 
 template <class T>
@@ -906,6 +1159,12 @@ T* Args::reg(char kind, int k) {
     T* p = static_cast<T*>(m->resolve(kind, b[k]));
     if (!p) nullHandle = true;
     return p;
+}
+
+Generated* Args::G(int k) {
+    Generated* g = m->generated(b[k]);
+    if (!g) nullHandle = true;
+    return g;
 }
 
 Ublk_CodeCtor* Args::X(int k) {
@@ -1548,6 +1807,93 @@ Op const kFunctionOps[] = {
      }},
 };
 
+// ---- generated functions: made under the active code constructor with a
+// table of the machine's and an outer object whose generator does what the
+// k operand says; a new one in a register replaces the one there
+Op const kGeneratedOps[] = {
+    {"Ublk_new_GF_VTable", "w", 0, H { m.newTable(a); }},
+    {"Ublk_set_GF_cgGenerate", "wb", 0,
+     H {
+         Ublk_GF_VTable* t = m.table(a.b[0]);
+         Ublk_GF_Generator const generate = a.flag(1) ? &fuzzGenerate : nullptr;
+         m.plain(a, [&] { Ublk_set_GF_cgGenerate(t, generate); });
+         if (t && t->cgGenerate != generate) finding("the generator of a table is not the one set");
+     }},
+    {"Ublk_delete_GF_VTable", "w", 0,
+     H {
+         if (nullSelector(m.flags(), a.b[0]))
+             m.plain(a, [&] { Ublk_delete_GF_VTable(nullptr); });
+         else
+             m.plain(a, [&] { m.dropTable(a.b[0] % kTables); });
+     }},
+    {"Ublk_create_GF_Impl", "Dwkoav", 0, H { m.createGenerated(a, kApiRevs[a.b[4] % 8], kVersions[a.b[5] % 8]); }},
+    {"Ublk_GF_setFamily_FF", "GQ", 0,
+     H {
+         // the generated function gets a copy of its own, which lives as
+         // long as it does
+         Generated* g = a.G(0);
+         Ublk_FunctionFamily* q = a.Q(1);
+         std::unique_ptr<Ublk_FunctionFamily, FamilyDeleter> copy(q ? Ublk_FunctionFamily_cctor(q) : nullptr);
+         if (m.status(a, [&] { return Ublk_GF_setFamily_FF(g ? g->gf : nullptr, copy.get()); }) == 1)
+             g->families.push_back(std::move(copy));
+     }},
+    {"Ublk_GF_setFullName_c", "Gs", 0,
+     H {
+         Generated* g = a.G(0);
+         m.status(a, [&] { return Ublk_GF_setFullName_c(g ? g->gf : nullptr, a.s(1)); });
+     }},
+    {"Ublk_GF_setInline_b", "Gb", 0,
+     H {
+         Generated* g = a.G(0);
+         m.status(a, [&] { return Ublk_GF_setInline_b(g ? g->gf : nullptr, a.flag(1)); });
+     }},
+    {"Ublk_GF_setInput_i_V_c_T", "GiVsT", 0,
+     H {
+         Generated* g = a.G(0);
+         Ublk_Value* v = a.V(2);
+         Ublk_Type* t = a.T(4);
+         if (m.status(a, [&] { return Ublk_GF_setInput_i_V_c_T(g ? g->gf : nullptr, a.i(1), v, a.s(3), t); }) == 1)
+             m.recordOwners(*g, m.ownerIn('V', a.b[2]), m.ownerIn('T', a.b[4]));
+     }},
+    {"Ublk_GF_setOutput_i_R_c_T", "GiRsT", 0,
+     H {
+         Generated* g = a.G(0);
+         Ublk_Reference* r = a.R(2);
+         Ublk_Type* t = a.T(4);
+         if (m.status(a, [&] { return Ublk_GF_setOutput_i_R_c_T(g ? g->gf : nullptr, a.i(1), r, a.s(3), t); }) == 1)
+             m.recordOwners(*g, m.ownerIn('R', a.b[2]), m.ownerIn('T', a.b[4]));
+     }},
+    {"Ublk_GF_hasInput_i", "Gi", 0,
+     H {
+         Generated* g = a.G(0);
+         m.result<int>(a, [&](int* out) { return Ublk_GF_hasInput_i(out, g ? g->gf : nullptr, a.i(1)); },
+                       [](int v) { checkBool(v); });
+     }},
+    {"Ublk_GF_hasOutput_i", "Gi", 0,
+     H {
+         Generated* g = a.G(0);
+         m.result<int>(a, [&](int* out) { return Ublk_GF_hasOutput_i(out, g ? g->gf : nullptr, a.i(1)); },
+                       [](int v) { checkBool(v); });
+     }},
+    {"Ublk_GF_function", "G", 'F',
+     H {
+         Ublk_Function* r = nullptr;
+         m.useGenerated(a, [&](Ublk_CodeCtor* gf) { return (r = Ublk_GF_function(gf)) != nullptr; });
+         m.storeNew('F', r);
+     }},
+    {"Ublk_GF_callAndAssignOutput", "G", 0,
+     H { m.useGenerated(a, [&](Ublk_CodeCtor* gf) { return Ublk_GF_callAndAssignOutput(gf) == 1; }); }},
+    {"Ublk_GF_callAndReturnOutput_c_T", "GsT", 'V',
+     H {
+         Ublk_Value* r = nullptr;
+         Ublk_Type* t = a.T(2);
+         m.useGenerated(a, [&](Ublk_CodeCtor* gf) {
+             return (r = Ublk_GF_callAndReturnOutput_c_T(gf, a.s(1), t)) != nullptr;
+         });
+         m.storeNew('V', r);
+     }},
+};
+
 // ---- fragments: opened at an edge of f or g, closed innermost first
 Op const kFragmentOps[] = {
     {"Ublk_create_FragmentCtor_Impl", "ofgeav", 0,
@@ -1586,6 +1932,7 @@ Group const kGroups[] = {
     {"control structures", kControlOps, sizeof kControlOps / sizeof(Op)},
     {"functions", kFunctionOps, sizeof kFunctionOps / sizeof(Op)},
     {"fragments", kFragmentOps, sizeof kFragmentOps / sizeof(Op)},
+    {"generated functions", kGeneratedOps, sizeof kGeneratedOps / sizeof(Op)},
 };
 
 std::vector<Op const*> const& allOps() {
@@ -1668,6 +2015,73 @@ char const kMagic[] = "# ublk-fuzz program";
 
 // ------------------------------------------------------------------ running
 
+namespace {
+
+// The text of the exception being handled, whatever its kind.
+std::string activeExceptionText() {
+    KIV::setErrorInfoFromActiveException_internal();
+    char const* text = Ublk_getLastError();
+    std::string const copy = text ? text : "";
+    Ublk_setLastError_c(nullptr);
+    return copy;
+}
+
+// Whether the exception being handled is the pass's answer, by design, to
+// a function that is not well formed although it was constructed without
+// failure: the construction interface builds what it is asked to, and
+// shapes meet only in the pass.  Its answers are the host error of the
+// matrix size limit and the plain checks it makes on shapes: elementwise
+// operands of different element counts, a matrix type whose elements are
+// dynamic matrices (which the type descriptor does not take apart), and a
+// reshape to a dimension of unknown size.  The size limit is checked
+// outside taint mode only; the checks on shapes stop taint mode too, so
+// after taint mode they are findings (shapesToo false).
+bool passRefusesTheFunction(bool shapesToo) {
+    try {
+        throw;
+    } catch (fl::except::MessageException const& e) {
+        return e.messageId() == "KIV:codeGen:IndexError";
+    } catch (CG::AssertionFailure const& e) {
+        if (!shapesToo) return false;
+        static char const* const kRefusals[][2] = {
+            {"utils\\kivcg_prop",
+             "lhsType.isDynamic() || rhsType.isDynamic() || lhsType.getMatrixSize() == -1 || "
+             "rhsType.getMatrixSize() == -1 || lhsType.getMatrixSize() == rhsType.getMatrixSize()"},
+            {"utils\\kivcg_prop", "!isDynamic() || wasDynamicConstr"},
+            {"platform\\cg_sizes", "!isLessThanZero(aSize)"},
+        };
+        for (auto const& r : kRefusals)
+            if (e.file() == r[0] && std::strcmp(e.what(), r[1]) == 0) return true;
+        return false;
+    } catch (...) {
+        return false;
+    }
+}
+
+// The functions of a construction that succeeded must propagate: taint mode
+// first, which tags what the pass cannot handle (a program may well assign
+// a value of one shape to a place of another) instead of stopping, then an
+// ordinary pass, which leaves tagged code alone and so must not fail.  A
+// function that is not well formed may be refused instead, by either pass.
+void propagateBuilt(Host& host) {
+    gWhere = "propagating sizes over the functions built, in taint mode";
+    try {
+        KIVCG::TaintModule(host.module, nullptr);
+    } catch (...) {
+        if (passRefusesTheFunction(true)) return;
+        finding("the pass in taint mode failed: " + activeExceptionText());
+    }
+    gWhere = "propagating sizes over the functions built";
+    try {
+        KIVCG::KIVPropagateSizes(host.module, nullptr);
+    } catch (...) {
+        if (passRefusesTheFunction(false)) return;
+        finding("the pass failed after taint mode: " + activeExceptionText());
+    }
+}
+
+}  // namespace
+
 void runProgram(uint8_t const* data, std::size_t size, bool trace) {
     Decoder decoder(data, size);
     Flags const flags = decoder.flags();
@@ -1680,6 +2094,7 @@ void runProgram(uint8_t const* data, std::size_t size, bool trace) {
         FuzzHostCodeCtor cc(host.facadeF, flags.recursive);
         Machine m(host, cc, flags, trace);
         if (trace) std::fprintf(stderr, "%s\n", formatFlags(flags).c_str());
+        bool constructed = false;
         {
             // the host's own setting around the construction
             std::unique_ptr<KIV::ContextActivator> context;
@@ -1715,6 +2130,7 @@ void runProgram(uint8_t const* data, std::size_t size, bool trace) {
                 cc.constructFcn(host.f, callback);
                 if (expected) finding("a callback that returned 0 did not fail the construction");
                 if (leftOpen) finding("a callback that left structures open did not fail the construction");
+                constructed = true;
             } catch (std::exception const& e) {
                 if (!expected && !leftOpen)
                     finding(std::string("a construction failed though its callback succeeded: ") + e.what());
@@ -1733,6 +2149,7 @@ void runProgram(uint8_t const* data, std::size_t size, bool trace) {
                 finding("the active code constructor was not restored after the construction");
         }
         m.dropAll();
+        if (constructed) propagateBuilt(host);
     }
     gWhere = "after the host";
     if (KIV::Ublk_CodeCtor_Impl::getActiveCodeCtor() || KIV::Ublk_CodeCtor_Impl::getRootCodeCtor() ||

@@ -5,8 +5,9 @@
 
 #include <boost/function.hpp>
 #include <boost/shared_ptr.hpp>
+#include <cstdint>
 #include <deque>
-#include <unordered_set>
+#include <vector>
 
 #include "host/host_types.h"
 #include "ovcgir/export.hpp"
@@ -34,6 +35,35 @@ public:
     virtual ~CodeGenContext();
 };
 
+// A set of expressions by address: open addressing, the slot taken from
+// the address itself.  Expressions are made one after another in their
+// context's pool, so the ones typing a new expression asks about (the
+// expression and its operands, made just before it) sit in neighbouring
+// slots, and a question touches memory that the last ones touched; an
+// insertion allocates nothing until the table grows.
+class KIV_API ExprSet {
+public:
+    bool contains(CG::Expr const* e) const {
+        if (fSlots.empty()) return false;
+        for (std::size_t i = slotOf(e);; i = (i + 1) & fMask) {
+            if (fSlots[i] == e) return true;
+            if (!fSlots[i]) return false;
+        }
+    }
+    // e must not be null.
+    void insert(CG::Expr const* e);
+    std::size_t size() const { return fCount; }
+    // Empties the set and gives its table back.
+    void clear();
+
+private:
+    std::size_t slotOf(CG::Expr const* e) const { return (reinterpret_cast<std::uintptr_t>(e) >> 4) & fMask; }
+    void grow();
+    std::vector<CG::Expr const*> fSlots;  // a power of two of them, at most half taken
+    std::size_t fMask = 0;
+    std::size_t fCount = 0;
+};
+
 class KIV_API Ublk_CodeCtor_Impl {
 public:
     typedef boost::function<int()> Callback;
@@ -43,7 +73,7 @@ public:
         std::deque<boost::shared_ptr<ControlStructure>> stack;
         // Expressions already typed by recursive propagation; only membership
         // is asked, so a hash set keeps each question constant time.
-        std::unordered_set<CG::Expr*> typed;
+        ExprSet typed;
         CG::ConstFactory constFactory;  // for named constants
     };
 

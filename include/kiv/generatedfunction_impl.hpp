@@ -145,6 +145,7 @@ private:
     // refused before anything is built.
     Callback generator() const;
     void requireGenerating() const;
+    void checkActualsBelongTo(Ublk_CodeCtor_Impl* active) const;
     static void setArgument(Arguments& map, int index, Ublk_Type_Impl const& type, char const* name);
 
     Ublk_GeneratedFunction_VTable const* fTable;

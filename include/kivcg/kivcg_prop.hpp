@@ -41,10 +41,14 @@ namespace KIVCG {
 
 class KIV_API PropagateSizes {
 public:
+    class Kit;
+
     // aFcn must be a function constant; the pass builds through a facade of
     // its own on it (the context's type checker, no math modes) and keeps a
     // scratch pool in its context for its lifetime.
     PropagateSizes(CG::Const* aFcn, bool aRecurseOnInputs, CG::Scope* aCustomCodeScope, bool aTaintMode);
+    // The same, the facade and the pool lent by aKit (see Kit).
+    PropagateSizes(CG::Const* aFcn, bool aRecurseOnInputs, CG::Scope* aCustomCodeScope, bool aTaintMode, Kit& aKit);
     ~PropagateSizes();
     PropagateSizes(PropagateSizes const&) = delete;
     PropagateSizes& operator=(PropagateSizes const&) = delete;
@@ -349,6 +353,37 @@ private:
     bool fRecurseOnInputs;
     bool fTaintMode;
     std::optional<BVCG::TaintingPayload> fTaintingPayload;
+    Kit* fKit;  // the lender of fFacade and fPool, or null when they are the pass's own
+};
+
+// What passes made one after another build through and keep their scratch
+// work in, when making a facade and a pool for each would cost more than
+// the pass itself (one pass per new expression, for instance).  A pass made
+// on the kit borrows its facade and its pool and gives them back as it
+// found them: the facade is the one the pass would make (on the pass's
+// function, the context's type checker, no math modes; remade for another
+// function), and the pool holds nothing once the pass is gone (a pool still
+// holding something, or grown beyond its first chunk, is replaced by a new
+// one).  So each pass works as on a facade and a pool of its own, and
+// nothing of one pass survives into the next.  One pass at a time; the
+// functions' context must outlive the kit.
+class KIV_API PropagateSizes::Kit {
+public:
+    Kit() = default;
+    ~Kit();
+    Kit(Kit const&) = delete;
+    Kit& operator=(Kit const&) = delete;
+
+private:
+    friend class PropagateSizes;
+    // Ready for a pass over fcn.
+    void lend(CG::Fcn* fcn);
+    // Back from the pass.
+    void giveBack();
+    CG::SimpleConstructionFacade* fFacade = nullptr;
+    MemPool* fPool = nullptr;
+    CG_Ctx* fPoolCtx = nullptr;
+    bool fLent = false;
 };
 
 // Propagates sizes over every function constant of the module scope, in

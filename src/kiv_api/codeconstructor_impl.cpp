@@ -26,6 +26,36 @@ void unwindTo(Ublk_CodeCtor_Impl::State& s, std::size_t n) {
 }
 }  // namespace
 
+// ---------------------------------------------------------------- expression sets
+
+void ExprSet::insert(CG::Expr const* e) {
+    if (2 * (fCount + 1) > fSlots.size()) grow();
+    std::size_t i = slotOf(e);
+    while (fSlots[i] && fSlots[i] != e) i = (i + 1) & fMask;
+    if (fSlots[i]) return;
+    fSlots[i] = e;
+    ++fCount;
+}
+
+void ExprSet::clear() {
+    std::vector<CG::Expr const*>().swap(fSlots);
+    fMask = 0;
+    fCount = 0;
+}
+
+void ExprSet::grow() {
+    std::vector<CG::Expr const*> old;
+    old.swap(fSlots);
+    fSlots.assign(old.empty() ? 64 : 2 * old.size(), nullptr);
+    fMask = fSlots.size() - 1;
+    for (CG::Expr const* e : old) {
+        if (!e) continue;
+        std::size_t i = slotOf(e);
+        while (fSlots[i]) i = (i + 1) & fMask;
+        fSlots[i] = e;
+    }
+}
+
 Ublk_CodeCtor_Impl* Ublk_CodeCtor_Impl::fpActiveCodeCtor = nullptr;
 Ublk_CodeCtor_Impl* Ublk_CodeCtor_Impl::fpRootCodeCtor = nullptr;
 CodeGenContext* Ublk_CodeCtor_Impl::fpActiveContext = nullptr;
@@ -206,7 +236,7 @@ void Ublk_CodeCtor_Impl::propagateTypeNonRecursively(CG::Expr* e) {
 }
 
 void Ublk_CodeCtor_Impl::propagateTypeRecursively(CG::Expr* e) {
-    if (fState->typed.count(e)) return;
+    if (fState->typed.contains(e)) return;
     for (unsigned i = 0; i < e->numInData(); ++i)
         if (CG::Expr* in = e->inData(i)) propagateTypeRecursively(in);
     propagateTypeNonRecursively(e);

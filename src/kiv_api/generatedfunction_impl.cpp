@@ -9,6 +9,7 @@
 #include "kiv/function_impl.hpp"
 #include "kiv/functionfamily_impl.hpp"
 #include "kiv_api/ublk_barrier.hpp"
+#include "kivcg/kivcg_prop_types.hpp"
 #include "platform/cg_except.hpp"
 #include "platform/cg_facade.hpp"
 
@@ -26,13 +27,13 @@ Ublk_CodeCtor_Impl* requireActiveCodeCtor() {
     return c;
 }
 
-// The type checker of every expression a generated function builds.  The
-// platform's ordinary checker stands here until the propagating checker,
-// which also runs the size-propagation rule of each new expression, is
-// available; it is installed in this one place, made on the facade it
-// serves.
-std::unique_ptr<CG::TypeChecker> makeTypeChecker(CG::FixptConstructionFacade* /*facade*/) {
-    return std::make_unique<CG::TypeChecker>();
+// The type checker of every expression a generated function builds: the
+// propagating checker, which gives each new expression a first type from
+// its operands and then runs its size-propagation rule on it.  It is made
+// on the facade it serves (only the address is kept: the facade is built
+// after it) and goes with it.
+std::unique_ptr<CG::TypeChecker> makeTypeChecker(CG::FixptConstructionFacade* facade) {
+    return std::make_unique<KIVCG::KIVCGTypeChecker>(facade);
 }
 
 // The generator of a construction the host drives itself: the host's outer
@@ -254,11 +255,27 @@ CG::Fcn* Ublk_GeneratedFunction_Impl::createFcn() {
 void Ublk_GeneratedFunction_Impl::constructInline() {
     Callback const generate = generator();
     Ublk_CodeCtor_Impl& active = *requireActiveCodeCtor();
+    checkActualsBelongTo(&active);
     StateSwap shared(this, active);
     // locals and nodes belong to the function the statements go into
     ConstructionFcnSetter const into(facade(), active.facade()->fcn());
     FlagSetter generating(fGenerating);
     constructIntoCurrentFcn(generate);
+}
+
+// Inline, the actual arguments and places are the body's operands: they
+// must be of the code being built, not of another function's.
+void Ublk_GeneratedFunction_Impl::checkActualsBelongTo(Ublk_CodeCtor_Impl* active) const {
+    auto refuse = [](char const* what, int index) {
+        std::string const text = std::string(what) + " " + std::to_string(index) +
+                                 " of the generated function belongs to another code constructor than the one it is "
+                                 "built into.";
+        fail(__LINE__, text.c_str());
+    };
+    for (auto const& in : fInputValues)
+        if (in.second.getCodeCtor() != active) refuse("Input", in.first);
+    for (auto const& out : fOutputReferences)
+        if (out.second.getCodeCtor() != active) refuse("Output", out.first);
 }
 
 // Out of line, the parameters exist only in the function the generator
@@ -314,9 +331,10 @@ Ublk_Value_Impl Ublk_GeneratedFunction_Impl::callAndReturnOutput(char const* nam
         for (auto const& in : fInputValues) inputs.push_back(&in.second);
         return fn.callAndReturnOutput(inputs.data(), static_cast<unsigned>(inputs.size()));
     }
-    // a refused generator leaves no local behind
+    // a refusal leaves no local behind
     (void)generator();
     Ublk_CodeCtor_Impl* const active = requireActiveCodeCtor();
+    checkActualsBelongTo(active);
     OutputsCleared const cleared{*this};
     setArgument(fOutputArguments, 0, type, name);
     Ublk_Reference_Impl const local = active->createLocal(type, nullptr);

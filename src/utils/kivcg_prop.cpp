@@ -19,6 +19,10 @@ namespace {
 
 [[noreturn]] void fail(int aLine, char const* aMessage) { client_assertion_failed(kSrc, aLine, aMessage); }
 
+// A kit keeps a pool that took no more than this from the system (its
+// first chunk); one that grew beyond is replaced.
+constexpr std::size_t kKeptPoolBytes = 128 * 1024;
+
 }  // namespace
 
 // ---------------------------------------------------------------- lifetime
@@ -28,7 +32,8 @@ PropagateSizes::PropagateSizes(CG::Const* aFcn, bool aRecurseOnInputs, CG::Scope
       fCustomCodeScope(aCustomCodeScope),
       fPool(nullptr),
       fRecurseOnInputs(aRecurseOnInputs),
-      fTaintMode(aTaintMode) {
+      fTaintMode(aTaintMode),
+      fKit(nullptr) {
     CG::Fcn* fcn = CG::Fcn::cast(aFcn);
     if (!fcn) fail(__LINE__, "The size propagation pass needs a function constant.");
     std::unique_ptr<CG::SimpleConstructionFacade> facade(
@@ -39,10 +44,81 @@ PropagateSizes::PropagateSizes(CG::Const* aFcn, bool aRecurseOnInputs, CG::Scope
     if (!BVCG::TaintTag::categoryIsRegistered(fcn->context())) BVCG::TaintTag::registerCategory(fcn->context());
 }
 
+PropagateSizes::PropagateSizes(CG::Const* aFcn, bool aRecurseOnInputs, CG::Scope* aCustomCodeScope, bool aTaintMode,
+                               Kit& aKit)
+    : fFacade(nullptr),
+      fCustomCodeScope(aCustomCodeScope),
+      fPool(nullptr),
+      fRecurseOnInputs(aRecurseOnInputs),
+      fTaintMode(aTaintMode),
+      fKit(nullptr) {
+    CG::Fcn* fcn = CG::Fcn::cast(aFcn);
+    if (!fcn) fail(__LINE__, "The size propagation pass needs a function constant.");
+    // (before the kit is lent: nothing may fail once it is)
+    if (!BVCG::TaintTag::categoryIsRegistered(fcn->context())) BVCG::TaintTag::registerCategory(fcn->context());
+    if (aKit.fLent) {
+        // a pass made while another works on the kit makes its own
+        std::unique_ptr<CG::SimpleConstructionFacade> facade(
+            new CG::SimpleConstructionFacade(fcn, fcn->context()->typeChecker(), nullptr));
+        fPool = cg_pool_create_(fcn->context());
+        fFacade = facade.release();
+    } else {
+        aKit.lend(fcn);
+        fKit = &aKit;
+        fFacade = aKit.fFacade;
+        fPool = aKit.fPool;
+    }
+}
+
 PropagateSizes::~PropagateSizes() {
+    if (fKit) {
+        fTaintingPayload.reset();
+        fKit->giveBack();
+        return;
+    }
     cg_pool_destroy(fFacade->context(), fPool);
     fTaintingPayload.reset();
     delete fFacade;
+}
+
+// ---------------------------------------------------------------- kits
+
+PropagateSizes::Kit::~Kit() {
+    if (fPool) cg_pool_destroy(fPoolCtx, fPool);
+    delete fFacade;
+}
+
+void PropagateSizes::Kit::lend(CG::Fcn* fcn) {
+    CG_Ctx* ctx = fcn->context();
+    if (!fFacade || fFacade->fcn() != fcn || fFacade->context() != ctx) {
+        std::unique_ptr<CG::SimpleConstructionFacade> facade(
+            new CG::SimpleConstructionFacade(fcn, ctx->typeChecker(), nullptr));
+        delete fFacade;
+        fFacade = facade.release();
+    }
+    // (no rule changes the modes; a pass's own facade has none)
+    fFacade->setMathModes(CG::MathModes());
+    if (fPool && fPoolCtx != ctx) {
+        cg_pool_destroy(fPoolCtx, fPool);
+        fPool = nullptr;
+    }
+    if (!fPool) {
+        fPool = cg_pool_create_(ctx);
+        fPoolCtx = ctx;
+    }
+    fLent = true;
+}
+
+// Scratch work gives its blocks back to the pool's free lists, where the
+// next pass finds them as if they had never been taken.  A block still
+// held, or blocks the free lists do not keep (large ones, which made the
+// pool grow), would outlive the pass: the pool goes then.
+void PropagateSizes::Kit::giveBack() {
+    fLent = false;
+    if (fPool->bytesInUse() != 0 || fPool->bytesReserved() > kKeptPoolBytes) {
+        cg_pool_destroy(fPoolCtx, fPool);
+        fPool = nullptr;
+    }
 }
 
 // ---------------------------------------------------------------- the pass

@@ -33,10 +33,14 @@ std::string const kSwitchWithoutCase =
     "the switch.  You must call cgCase or cgDefault before adding statements to a switch.";
 
 // A fresh function f(double u1, int32 u2) -> (double y1) with a host code
-// constructor on it, under the host's code-generation context.
+// constructor on it, under the host's code-generation context.  What it
+// built must propagate.
 class Block {
 public:
     Block() : fContext(&host.context()) {}
+    ~Block() { host.expectPropagates(); }
+    Block(Block const&) = delete;
+    Block& operator=(Block const&) = delete;
 
     // Runs steps as the construction of f, then returns the printed body,
     // without the function's frame.

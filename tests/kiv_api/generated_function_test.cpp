@@ -290,6 +290,29 @@ TEST_F(GeneratedFunctions, RefusalsLeaveTheGeneratedFunctionUsable) {
     EXPECT_EQ(body(), "  tmp = f_wrapfloor_double_double_double(u1, u1);\n  y1 = tmp;\n");
 }
 
+// Inline, the actual arguments become operands of the code being built, so
+// they must belong to the code constructor it is built into.
+TEST_F(GeneratedFunctions, InlineArgumentsOfAnotherCodeConstructorAreRefused) {
+    testhost::HostCodeCtor other(host.facade());
+    Ublk_GeneratedFunction_Impl& g = make(copyBody);
+    g.setInline(true);
+    g.setInput(0, Ublk_Value_Impl(&other, f()->sint32E(1)), "x", i32());
+    expectFailure([&] { g.callAndReturnOutput("y", i32()); },
+                  "Input 0 of the generated function belongs to another code constructor than the one it is built "
+                  "into.");
+    Ublk_GeneratedFunction_Impl& h = make(copyBody);
+    h.setInline(true);
+    h.setInput(0, u1(), "x", dbl());
+    h.setOutput(3, Ublk_Reference_Impl(host.fcn()->output(0), &other), "y", dbl());
+    expectFailure([&] { h.callAndAssignOutput(); },
+                  "Output 3 of the generated function belongs to another code constructor than the one it is built "
+                  "into.");
+    EXPECT_EQ(runs(), 0);
+    EXPECT_EQ(host.print(host.fcn()), "function f(double u1, int32 u2) -> (double y1)\n{\n}\n");
+    EXPECT_EQ(CG::printFcn(host.fcn(), true), "function f(double u1, int32 u2) -> (double y1)\n{\n}\n")
+        << "no local is declared";
+}
+
 TEST_F(GeneratedFunctions, AGeneratorCannotUseItsOwnFunction) {
     std::string const recursion =
         "A generated function cannot be used by its own generator: the generation would not end.";

@@ -3,6 +3,7 @@
 #include "support/test_host.hpp"
 
 #include "kiv/error_reporting.hpp"
+#include "kivcg/kivcg_prop.hpp"
 #include "platform/cg_except.hpp"
 
 namespace testhost {
@@ -51,12 +52,32 @@ CG::Fcn* TestHost::addFcn(char const* name) {
     return f;
 }
 
+void TestHost::expectPropagates() {
+    if (!fPropagate) return;
+    // what a failing test built need not be well formed
+    if (::testing::Test::HasFailure()) return;
+    try {
+        KIVCG::KIVPropagateSizes(fModule, nullptr);
+    } catch (...) {
+        // the text of whatever was raised (an internal check, a host error)
+        KIV::setErrorInfoFromActiveException_internal();
+        std::string const message = KIV::lastErrorText();
+        KIV::clearLastError();
+        std::string functions;
+        for (CG::Symbol* s = fModule->firstSymbol(); s; s = s->next())
+            if (CG::Fcn* f = CG::Fcn::cast(s->constant()))
+                if (f->cfg()) functions += CG::printFcn(f, true, CG::PrintMode::Typed);
+        ADD_FAILURE() << "the functions the test built do not propagate: " << message << "\n" << functions;
+    }
+}
+
 void HostTest::SetUp() { KIV::clearLastError(); }
 
 void HostTest::TearDown() {
     EXPECT_EQ(KIV::Ublk_CodeCtor_Impl::getActiveCodeCtor(), nullptr);
     EXPECT_EQ(KIV::Ublk_CodeCtor_Impl::getRootCodeCtor(), nullptr);
     EXPECT_EQ(KIV::Ublk_CodeCtor_Impl::getActiveContext(), nullptr);
+    host.expectPropagates();
 }
 
 }  // namespace testhost

@@ -75,6 +75,15 @@ public:
 
     // Another function in the module, with no parameters.
     CG::Fcn* addFcn(char const* name);
+
+    // Runs the size-propagation pass over every function of the module and
+    // adds a test failure, with the failed check and the function's print,
+    // when it raises.  The pass rewrites the functions: call it after the
+    // test's own assertions on them.  Nothing is run after
+    // skipPropagation(), which a test building an ill-formed function on
+    // purpose calls (with a comment saying what is ill-formed).
+    void expectPropagates();
+    void skipPropagation() { fPropagate = false; }
     std::string print() const { return CG::printFcn(fFcn); }
     std::string print(CG::Fcn* f) const { return CG::printFcn(f); }
 
@@ -84,10 +93,12 @@ private:
     CG::Fcn* fFcn;
     CG::FixptConstructionFacade* fFacade;
     TestCodeGenContext fContext;
+    bool fPropagate = true;
 };
 
 // Clears the last error and checks that the process-wide pointers are
-// back to null after each test.
+// back to null after each test; then, unless the test failed, the functions
+// it built must propagate (host.expectPropagates()).
 class HostTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -1,0 +1,220 @@
+// First types for untyped nodes: the operand search, the type pre-pass over
+// a whole function and the type checker of generated functions.
+#include "kivcg/kivcg_prop_types.hpp"
+
+#include <vector>
+
+#include "kivcg/cg_type_helper.hpp"
+#include "kivcg/kivcg_prop.hpp"
+#include "kivcg/kivcg_type.hpp"
+#include "platform/cg_except.hpp"
+
+namespace KIVCG {
+
+namespace {
+
+char const kSrc[] = "utils\\kivcg_prop_types";
+
+// The two failures of the operand search report fixed lines of this source.
+constexpr int kLineUnhandledOperand = 107;
+constexpr int kLineNoType = 110;
+char const kUnhandledOperand[] = "KIVSetTypeRecursive::Unhandled CG_Obj type\n";
+char const kNoType[] = "KIVSetTypeRecursive::Never get here\n";
+
+bool usable(CG::Type* t, CG_Ctx* ctx) { return !CG::TypeChecker::isUntyped(t, ctx); }
+
+// An expression yields its value; a multi-output call writes its results
+// through the places among its operands and yields nothing itself.
+unsigned numOutputs(CG::Node const* n) { return CG::Expr::isa(n) && !CG::MultiOutputCallExpr::isa(n) ? 1u : 0u; }
+
+// Logical and relational operators are boolean whatever their operands.
+bool isBooleanOperator(CG::OP op) {
+    switch (op) {
+        case CG::OP::LOG_OR:
+        case CG::OP::LOG_AND:
+        case CG::OP::EQ:
+        case CG::OP::NE:
+        case CG::OP::LT:
+        case CG::OP::LE:
+        case CG::OP::GT:
+        case CG::OP::GE:
+        case CG::OP::LOG_NOT: return true;
+        default: return false;
+    }
+}
+
+// A node whose operands are being looked through.
+struct Search {
+    CG::Node* node;
+    unsigned next;     // the next port to look at
+    CG::Type* found;   // what the last operand looked through yielded
+};
+
+// The searches under way, innermost last.  The search is a walk down the
+// untyped part of an expression, which may be very deep: it keeps its own
+// stack, the first levels of it without allocating.
+class SearchStack {
+public:
+    SearchStack() = default;
+    SearchStack(SearchStack const&) = delete;
+    SearchStack& operator=(SearchStack const&) = delete;
+    bool empty() const { return fSize == 0; }
+    Search& back() { return fSize <= kLocal ? fLocal[fSize - 1] : fMore[fSize - kLocal - 1]; }
+    void push(Search const& s) {
+        if (fSize < kLocal)
+            fLocal[fSize] = s;
+        else
+            fMore.push_back(s);
+        ++fSize;
+    }
+    void pop() {
+        if (fSize > kLocal) fMore.pop_back();
+        --fSize;
+    }
+
+private:
+    static constexpr unsigned kLocal = 16;
+    Search fLocal[kLocal];
+    std::vector<Search> fMore;
+    unsigned fSize = 0;
+};
+
+// What settles a node without a look at its operands: a usable type of its
+// own, the boolean of a logical or relational operator, and the failure of
+// a node without operands.  True when aResult is the node's result.
+bool settledAtOnce(CG::Node* aNode, CG_Ctx* ctx, CG::Type*& aResult) {
+    if (usable(aNode->type(), ctx)) {
+        aResult = aNode->type();
+        return true;
+    }
+    // (the operator's own type is left to its rule)
+    if (isBooleanOperator(aNode->op())) {
+        aResult = cg_ctx_type(ctx, CG::CG_BOOLEAN);
+        return true;
+    }
+    if (aNode->numInData() == 0) {
+        client_assertion_failed(kSrc, kLineNoType, kNoType);
+        aResult = nullptr;
+        return true;
+    }
+    return false;
+}
+
+// The end of a node's search: the type found becomes the node's (a negated
+// boolean an 8-bit integer of its shape); with none the node yields none.
+CG::Type* settle(Search const& s, CG_Ctx* ctx) {
+    CG::Type* t = s.found;
+    if (!usable(t, ctx)) {
+        client_assertion_failed(kSrc, kLineNoType, kNoType);
+        return nullptr;
+    }
+    if (s.node->op() == CG::OP::NEGATE && cgTypeIsBoolBased(t)) t = replaceBaseType(t, cg_ctx_type(ctx, CG::CG_INT8));
+    cg_node_set_output_type(s.node, t);
+    return t;
+}
+
+// The type of aNode found through its operands, or null; the nodes looked
+// through on the way are typed too.  The search of a node goes through its
+// ports in order: a variable or constant operand gives the node's result
+// at once, its declared type whatever it is, and the node is left as it
+// is; a node operand is searched in turn (a conditional's condition
+// excepted), and the first that yields a usable type settles the node.
+CG::Type* KIVSetTypeRecursive(CG::Node* aNode, CG_Ctx* ctx) {
+    CG::Type* result = nullptr;
+    if (settledAtOnce(aNode, ctx, result)) return result;
+    SearchStack stack;
+    stack.push({aNode, 0, nullptr});
+    for (;;) {
+        Search& s = stack.back();
+        bool declared = false;
+        bool entered = false;
+        while (s.next < s.node->numInData()) {
+            unsigned const port = s.next++;
+            CG::Expr* operand = s.node->inData(port);
+            if (!operand) continue;
+            if (auto* v = CG::VarExpr::cast(operand)) {
+                result = v->var()->type();
+                declared = true;
+                break;
+            }
+            if (auto* c = CG::ConstExpr::cast(operand)) {
+                result = c->constant()->type();
+                declared = true;
+                break;
+            }
+            if (numOutputs(operand) == 0) {
+                client_assertion_failed(kSrc, kLineUnhandledOperand, kUnhandledOperand);
+                continue;
+            }
+            if (s.node->op() == CG::OP::CONDITIONAL && port == 0) continue;
+            CG::Type* t = nullptr;
+            if (!settledAtOnce(operand, ctx, t)) {
+                stack.push({operand, 0, nullptr});
+                entered = true;
+                break;
+            }
+            s.found = t;
+            if (usable(t, ctx)) break;
+        }
+        if (entered) continue;
+        if (!declared) result = settle(s, ctx);
+        stack.pop();
+        if (stack.empty()) return result;
+        // back in the node that looked at this one
+        Search& consumer = stack.back();
+        consumer.found = result;
+        if (usable(result, ctx)) consumer.next = consumer.node->numInData();
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the pre-pass
+
+void PropTypesPreCore(CG::Fcn* aFcn) {
+    CG::Cfg* graph = aFcn ? aFcn->cfg() : nullptr;
+    if (!graph) client_assertion_failed(kSrc, __LINE__, "PropTypesPreCore needs a function with a control-flow graph.");
+    CG_Ctx* ctx = graph->context();
+    // Asking for the list compacts a changed graph first.  Neither walk
+    // changes the graph (types are not part of it), so the list stays as it
+    // is until both are over.
+    PoolVector<CG::Node*> const& nodes = graph->nodes();
+    // a member reference without a type has the untyped one
+    CG::Type* untyped = cg_ctx_type(ctx, CG::CG_UNTYPED);
+    for (CG::Node* n : nodes) {
+        if (numOutputs(n) != 1 || n->op() != CG::OP::MEMBER_REF) continue;
+        cg_node_set_output_type(n, cg_type_pointer_create(ctx, nullptr, nullptr, n->type() ? n->type() : untyped));
+    }
+    // each node comes after its operands, so most searches end one level
+    // down
+    for (CG::Node* n : nodes) {
+        if (numOutputs(n) != 1 || usable(n->type(), ctx)) continue;
+        CG::Type* t = KIVSetTypeRecursive(n, ctx);
+        if (usable(t, ctx)) cg_node_set_output_type(n, t);
+    }
+}
+
+// ---------------------------------------------------------------- the type checker
+
+KIVCGTypeChecker::~KIVCGTypeChecker() = default;
+
+CG::Type* KIVCGTypeChecker::expectedType(CG::Expr* e) {
+    if (!e) client_assertion_failed(kSrc, __LINE__, "e != 0");
+    CG::Fcn* fcn = fFacade->fcn();
+    if (!fcn) client_assertion_failed(kSrc, __LINE__, "The facade of the type checker builds no function.");
+    CG_Ctx* ctx = fcn->context();
+    // a pass that reads each operand's present type, outside taint mode
+    PropagateSizes pass(fcn, false, nullptr, false, fKit);
+    KIVCGType propType(ctx, &fcn->pool());
+    propType.resetType();
+    if (numOutputs(e) == 1 && !usable(e->type(), ctx)) {
+        CG::Type* t = KIVSetTypeRecursive(e, ctx);
+        if (usable(t, ctx)) cg_node_set_output_type(e, t);
+    }
+    // the rule of e's kind on e alone: no taint, custom-code or size-limit
+    // step applies to it
+    pass.propNode(e, propType);
+    return numOutputs(e) >= 1 ? e->type() : nullptr;
+}
+
+}  // namespace KIVCG

@@ -1,0 +1,357 @@
+// First types for untyped nodes: the pre-pass over a whole function, the
+// type checker of generated functions, and the two failures of the operand
+// search with their fixed source lines.
+//
+// The nodes of a case are built untyped through the node factory (a null
+// type), as a code generator builds them before any typing; the typed
+// print of the body shows what each node got.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kiv/codeconstructor_impl.hpp"
+#include "kiv/operators.hpp"
+#include "kiv/reference_impl.hpp"
+#include "kiv/value_impl.hpp"
+#include "kivcg/kivcg_prop_types.hpp"
+#include "platform/cg_except.hpp"
+#include "platform/cg_print.hpp"
+#include "platform/cg_type_api.hpp"
+#include "support/failure.hpp"
+
+namespace {
+
+using CG::Expr;
+using CG::OP;
+using CG::Type;
+
+// function g(boolean b, double x, double y, int8 a, boolean[3] bv,
+//            double[3] v, untyped u, S s) where S is struct { double f },
+// and h() -> (double o1, double o2) to call.
+class Fn {
+public:
+    Fn() : ctx(cg_ctx_create()), module(ctx->createScope(nullptr)) {
+        dbl = cg_ctx_type(ctx, CG::CG_DOUBLE);
+        int8 = cg_ctx_type(ctx, CG::CG_INT8);
+        boolean = cg_ctx_type(ctx, CG::CG_BOOLEAN);
+        CG::TypeFactory types(module);
+        CG::StructTypeBuilder sb = types.structTypeBuilder();
+        sb.addField("f", dbl);
+        structS = sb.create("S");
+        fcn = CG::cg_fcn_create_start2(module, "g");
+        std::vector<std::pair<char const*, Type*>> const inputs = {
+            {"b", boolean},          {"x", dbl},
+            {"y", dbl},              {"a", int8},
+            {"bv", vec(boolean, 3)}, {"v", vec(dbl, 3)},
+            {"u", cg_ctx_type(ctx, CG::CG_UNTYPED)},
+            {"s", structS}};
+        for (auto const& in : inputs) fVars[in.first] = CG::cg_fcn_create_add_input(fcn, in.first, in.second);
+        CG::cg_fcn_create_end(fcn);
+        callee = CG::cg_fcn_create_start2(module, "h");
+        CG::cg_fcn_create_add_output(callee, "o1", dbl);
+        CG::cg_fcn_create_add_output(callee, "o2", dbl);
+        CG::cg_fcn_create_end(callee);
+        f = std::make_unique<CG::FixptConstructionFacade>(fcn, nullptr, nullptr);
+    }
+    ~Fn() {
+        f.reset();
+        cg_ctx_destroy(ctx);
+    }
+    Fn(Fn const&) = delete;
+    Fn& operator=(Fn const&) = delete;
+
+    Type* vec(Type* element, int64_t n) {
+        CG::Size64 const size(n);
+        return CG::TypeFactory(module).matrixType(element, &size, 1, true, nullptr);
+    }
+    Type* ptr(Type* target) { return ctx->pointerType(target, nullptr, nullptr); }
+
+    CG::NodeFactory& nf() { return f->nodeFactory(); }
+    CG::Var* var(char const* name) { return fVars.at(name); }
+    // The place of a variable (typed, as the factory makes it) and an
+    // untyped read of it.
+    Expr* place(char const* name) { return f->varE(var(name)); }
+    Expr* read(char const* name) { return nf().derefExpr(place(name), nullptr); }
+    // An untyped operator node.
+    Expr* op(OP code, std::vector<Expr*> const& in) {
+        return nf().opExpr(code, in.data(), static_cast<unsigned>(in.size()), nullptr);
+    }
+    // A call of h writing o1 and o2 to x and y: it yields no value.
+    Expr* multiOutputCall() {
+        Expr* outputs[2] = {place("x"), place("y")};
+        return nf().multiOutputCallExpr(f->constE(callee), nullptr, 0, outputs, 2, 1);
+    }
+
+    CG::SeseStmt* stmt(Expr* e) {
+        CG::SeseStmt* s = f->exprS(e);
+        f->cfg()->insertStmt(f->cfg()->endEdge(), s);
+        return s;
+    }
+    std::string body() const {
+        std::string out;
+        for (CG::StmtIterator it(fcn->cfg()); !it.done(); ++it) out += CG::printStmt(*it, 0, CG::PrintMode::Typed);
+        return out;
+    }
+
+    CG_Ctx* ctx;
+    CG::Scope* module;
+    Type *dbl, *int8, *boolean;
+    CG::StructType* structS;
+    CG::Fcn* fcn;
+    CG::Fcn* callee;
+    std::unique_ptr<CG::FixptConstructionFacade> f;
+
+private:
+    std::map<std::string, CG::Var*> fVars;
+};
+
+// The failure of a call: message, source name and line.
+struct Failure {
+    std::string message;
+    std::string file;
+    int line;
+};
+
+template <class F>
+Failure failureOf(F&& f) {
+    try {
+        f();
+    } catch (CG::AssertionFailure const& e) {
+        return {e.what(), e.file(), e.line()};
+    }
+    return {"<no failure>", "", 0};
+}
+
+// ================================================================ the pre-pass
+
+struct Case {
+    char const* what;
+    std::function<void(Fn&)> build;  // the statements of g's body
+    char const* after;               // the body after PropTypesPreCore
+};
+
+TEST(PropTypesPreCore, TypesUntypedNodesFromTheirOperands) {
+    Case const cases[] = {
+        {"the first operand that yields a type wins, whatever the operator's typing rule says",
+         [](Fn& g) { g.stmt(g.op(OP::ADD, {g.read("a"), g.read("x")})); }, "(a:int8 + x:double):int8;\n"},
+        {"a negated boolean vector is an 8-bit integer vector of its length",
+         [](Fn& g) { g.stmt(g.op(OP::NEGATE, {g.read("bv")})); }, "(-bv:boolean[3]):int8[3];\n"},
+        {"a relational operand is a scalar boolean, so its negation a scalar 8-bit integer",
+         [](Fn& g) { g.stmt(g.op(OP::NEGATE, {g.op(OP::LT, {g.read("v"), g.read("x")})})); },
+         "(-(v:double[3] < x:double):boolean):int8;\n"},
+        {"a boolean variable reached directly gives its type as it is: no negation rule",
+         [](Fn& g) { g.stmt(g.op(OP::NEGATE, {g.place("b")})); }, "(-b:boolean*):boolean;\n"},
+        {"a conditional takes its true value's type; its condition is not consulted",
+         [](Fn& g) { g.stmt(g.op(OP::CONDITIONAL, {g.read("x"), g.read("a"), g.read("y")})); },
+         "(x:double ? a:int8 : y:double):int8;\n"},
+        {"a true value that yields nothing usable gives way to the false value",
+         [](Fn& g) { g.stmt(g.op(OP::CONDITIONAL, {g.read("b"), g.read("u"), g.read("a")})); },
+         "(b:boolean ? u:<no type> : a:int8):int8;\n"},
+        {"a typed node keeps its type, and so does its typed operand",
+         [](Fn& g) {
+             Expr* sum = g.op(OP::ADD, {g.f->derefE(g.place("x")), g.read("y")});
+             sum->setType(g.int8);
+             g.stmt(sum);
+         },
+         "(x:double + y:double):int8;\n"},
+        {"a member reference becomes a pointer to its type, an untyped one a pointer to the untyped type",
+         [](Fn& g) {
+             CG::String* field = g.ctx->internString("f");
+             g.stmt(g.nf().structMemberReferenceExpr(g.place("s"), field, g.dbl));
+             g.stmt(g.nf().structMemberReferenceExpr(g.place("s"), field, nullptr));
+         },
+         "s.f:double*;\ns.f:untyped*;\n"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fn g;
+        c.build(g);
+        Failure const failure = failureOf([&] { KIVCG::PropTypesPreCore(g.fcn); });
+        EXPECT_EQ(failure.message, "<no failure>");
+        EXPECT_EQ(g.body(), c.after);
+    }
+}
+
+TEST(PropTypesPreCore, ASecondCallMakesMemberReferencesPointersToPointers) {
+    Fn g;
+    Expr* member = g.nf().structMemberReferenceExpr(g.place("s"), g.ctx->internString("f"), g.dbl);
+    g.stmt(member);
+    KIVCG::PropTypesPreCore(g.fcn);
+    KIVCG::PropTypesPreCore(g.fcn);
+    EXPECT_EQ(member->type(), g.ptr(g.ptr(g.dbl)));
+}
+
+// The graph of a freshly built function is compacted when its node list is
+// asked for: what no statement uses is left alone.
+TEST(PropTypesPreCore, TypesTheNodesOfTheStatementsOnly) {
+    Fn g;
+    g.stmt(g.op(OP::NEGATE, {g.read("a")}));
+    CG::SeseStmt* dropped = g.stmt(g.op(OP::NEGATE, {g.read("x")}));
+    dropped->markForDeletion();
+    Expr* unused = g.op(OP::NEGATE, {g.read("y")});
+    KIVCG::PropTypesPreCore(g.fcn);
+    EXPECT_EQ(g.body(), "(-a:int8):int8;\n");
+    EXPECT_EQ(unused->type(), nullptr);
+    EXPECT_EQ(dropped->inData(0)->type(), nullptr);
+}
+
+TEST(PropTypesPreCore, AFunctionWithoutAGraphIsRefused) {
+    Fn g;
+    CG::Fcn* declared = CG::cg_fcn_create_start2(g.module, "e");
+    CG::cg_fcn_create_end(declared, false);
+    Failure const failure = failureOf([&] { KIVCG::PropTypesPreCore(declared); });
+    EXPECT_EQ(failure.message, "PropTypesPreCore needs a function with a control-flow graph.");
+    EXPECT_EQ(failure.file, "utils\\kivcg_prop_types");
+}
+
+// A search down an untyped expression keeps its own stack.
+TEST(PropTypesPreCore, AMillionDeepUntypedExpressionIsTyped) {
+    Fn g;
+    Expr* e = g.read("bv");
+    for (int i = 0; i < 1000000; ++i) e = g.op(OP::NEGATE, {e});
+    g.stmt(e);
+    KIVCG::PropTypesPreCore(g.fcn);
+    EXPECT_EQ(e->type(), g.vec(g.int8, 3));
+}
+
+// ================================================================ the failures
+
+struct FailureCase {
+    char const* what;
+    std::function<void(Fn&)> build;
+    char const* message;
+    int line;
+};
+
+TEST(KIVSetTypeRecursive, FailsAtItsFixedLines) {
+    FailureCase const cases[] = {
+        {"a node without operands", [](Fn& g) { g.stmt(g.nf().sizeofExpr(g.dbl, nullptr)); },
+         "KIVSetTypeRecursive::Never get here\n", 110},
+        {"no operand yields a usable type",
+         [](Fn& g) { g.stmt(g.op(OP::CONDITIONAL, {g.read("b"), g.read("u"), g.read("u")})); },
+         "KIVSetTypeRecursive::Never get here\n", 110},
+        {"an operand that yields no value", [](Fn& g) { g.stmt(g.op(OP::NEGATE, {g.multiOutputCall()})); },
+         "KIVSetTypeRecursive::Unhandled CG_Obj type\n", 107},
+    };
+    for (FailureCase const& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fn g;
+        c.build(g);
+        Failure const failure = failureOf([&] { KIVCG::PropTypesPreCore(g.fcn); });
+        EXPECT_EQ(failure.message, c.message);
+        EXPECT_EQ(failure.file, "utils\\kivcg_prop_types");
+        EXPECT_EQ(failure.line, c.line);
+    }
+}
+
+// ================================================================ the type checker
+
+// A checker on g's facade, asked directly as the facade's typing asks it.
+class Checker : public ::testing::Test {
+protected:
+    std::string typed(Expr* e) const { return CG::printExpr(e, CG::PrintMode::Typed); }
+    Fn g;
+    KIVCG::KIVCGTypeChecker checker{g.f.get()};
+};
+
+TEST_F(Checker, AnUntypedRelationalNodeIsBooleanThenTakesItsRuleShape) {
+    Expr* lt = g.op(OP::LT, {g.f->derefE(g.place("v")), g.f->derefE(g.place("x"))});
+    Type* t = checker.expectedType(lt);
+    EXPECT_EQ(t, g.vec(g.boolean, 3));
+    EXPECT_EQ(typed(lt), "(v:double[3] < x:double):boolean[3]");
+}
+
+TEST_F(Checker, ATypedNodeStillGetsItsRule) {
+    Expr* sum = g.op(OP::ADD, {g.f->derefE(g.place("v")), g.f->derefE(g.place("x"))});
+    sum->setType(g.int8);
+    EXPECT_EQ(checker.expectedType(sum), g.vec(g.int8, 3));
+}
+
+TEST_F(Checker, OnlyTheExpressionItselfIsLookedAt) {
+    // the rule reads the operands' present types: an untyped operand below
+    // a typed one is not entered
+    Expr* inner = g.op(OP::NEGATE, {g.read("a")});
+    Expr* outer = g.op(OP::NEGATE, {inner});
+    inner->setType(g.dbl);
+    Expr* deep = inner->inData(0);
+    EXPECT_EQ(checker.expectedType(outer), g.dbl);
+    EXPECT_EQ(deep->type(), nullptr);
+}
+
+TEST_F(Checker, AnExpressionWithoutAnOutputHasNoExpectedType) {
+    EXPECT_EQ(checker.expectedType(g.multiOutputCall()), nullptr);
+}
+
+TEST_F(Checker, AFailedRuleLeavesTheFirstType) {
+    // a variable's place is a pointer: no operand of a sum
+    Expr* sum = g.op(OP::ADD, {g.place("x"), g.f->derefE(g.place("y"))});
+    testhost::Failure const failure = testhost::failureOf([&] { checker.expectedType(sum); });
+    EXPECT_EQ(failure.message, "!(lhsType.isUnDefined() || lhsType.isPointer())");
+    EXPECT_EQ(failure.file, "utils\\kivcg_prop");
+    // the variable operand gave its declared type
+    EXPECT_EQ(sum->type(), g.dbl);
+}
+
+TEST_F(Checker, TypesTheFunctionItsFacadeBuildsAtTheTime) {
+    // a facade that builds into another function for a while (a body
+    // built inline at its caller): the checker follows it
+    CG::Fcn* other = CG::cg_fcn_create_start2(g.module, "k");
+    CG::Var* w = CG::cg_fcn_create_add_input(other, "w", g.vec(g.dbl, 3));
+    CG::cg_fcn_create_end(other);
+    g.f->setCurrentConstructionFcn(other);
+    Expr* neg = g.op(OP::NEGATE, {g.f->derefE(g.f->varE(w))});
+    EXPECT_EQ(checker.expectedType(neg), g.vec(g.dbl, 3));
+    EXPECT_EQ(neg->cfg(), other->cfg());
+    g.f->setCurrentConstructionFcn(g.fcn);
+}
+
+// Typing one expression again and again takes nothing from the function's
+// pool: the descriptor of each call gives its parameters back.
+TEST_F(Checker, RepeatedTypingTakesNoMemory) {
+    Expr* sum = g.op(OP::ADD, {g.f->derefE(g.place("v")), g.f->derefE(g.place("v"))});
+    checker.expectedType(sum);
+    std::size_t const inUse = g.f->pool().bytesInUse();
+    for (int i = 0; i < 100; ++i) checker.expectedType(sum);
+    EXPECT_EQ(g.f->pool().bytesInUse(), inUse);
+}
+
+// ================================================================ in a construction
+
+// A code constructor whose facade has the checker, typing every new
+// expression children first, as a generated function's does.
+class CheckedCodeCtor : public KIV::Ublk_CodeCtor_Impl {
+public:
+    explicit CheckedCodeCtor(CG::FixptConstructionFacade* facade)
+        : Ublk_CodeCtor_Impl(nullptr, facade, facade->fcn()->fcnScope(), true, 1, 2) {}
+    bool isBuiltinConstruction() const override { return false; }
+    KIV::Ublk_Value_Impl input(int index) override {
+        return KIV::Ublk_Value_Impl(facade()->derefE(facade()->varE(facade()->fcn()->input(unsigned(index)))));
+    }
+    KIV::Ublk_Reference_Impl getOutput(int) override { return KIV::Ublk_Reference_Impl(static_cast<CG::Var*>(nullptr), this); }
+    int numInputs() const override { return int(facade()->fcn()->numInputs()); }
+    int numOutputs() const override { return 0; }
+};
+
+TEST(KIVCGTypeChecker, TypesEachExpressionOfAConstructionByItsRule) {
+    Fn g;
+    KIVCG::KIVCGTypeChecker checker(nullptr);
+    CG::FixptConstructionFacade facade(g.fcn, &checker, nullptr);
+    checker = KIVCG::KIVCGTypeChecker(&facade);
+    CheckedCodeCtor cc(&facade);
+    Expr* both = nullptr;
+    cc.constructFcn(g.fcn, [&] {
+        // x && b: the rule of a logical operator casts its operands to
+        // boolean, as the IR's own typing does not
+        KIV::Ublk_Value_Impl const value = cc.input(1) && cc.input(0);
+        both = value.getExpr();
+        return 1;
+    });
+    EXPECT_EQ(CG::printExpr(both, CG::PrintMode::Typed),
+              "(cast{wrap,simplest}(x:double):boolean &&{wrap,simplest} b:boolean):boolean");
+}
+
+}  // namespace

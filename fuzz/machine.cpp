@@ -2032,8 +2032,9 @@ std::string activeExceptionText() {
 // shapes meet only in the pass.  Its answers are the host error of the
 // matrix size limit and the plain checks it makes on shapes: elementwise
 // operands of different element counts, a matrix type whose elements are
-// dynamic matrices (which the type descriptor does not take apart), and a
-// reshape to a dimension of unknown size.  The size limit is checked
+// dynamic matrices (which the type descriptor does not take apart), a
+// reshape to a dimension of unknown size, and a run-time size whose number
+// of entries is not the number of dimensions it sizes.  The size limit is checked
 // outside taint mode only; the checks on shapes stop taint mode too, so
 // after taint mode they are findings (shapesToo false).
 bool passRefusesTheFunction(bool shapesToo) {
@@ -2049,6 +2050,7 @@ bool passRefusesTheFunction(bool shapesToo) {
              "rhsType.getMatrixSize() == -1 || lhsType.getMatrixSize() == rhsType.getMatrixSize()"},
             {"utils\\kivcg_prop", "!isDynamic() || wasDynamicConstr"},
             {"platform\\cg_sizes", "!isLessThanZero(aSize)"},
+            {"utils\\kivcg_prop", "num_dims == dims_matrix_type->numElements().toSizeT()"},
         };
         for (auto const& r : kRefusals)
             if (e.file() == r[0] && std::strcmp(e.what(), r[1]) == 0) return true;

@@ -35,33 +35,59 @@ public:
     virtual ~CodeGenContext();
 };
 
-// A set of expressions by address: open addressing, the slot taken from
-// the address itself.  Expressions are made one after another in their
-// context's pool, so the ones typing a new expression asks about (the
-// expression and its operands, made just before it) sit in neighbouring
-// slots, and a question touches memory that the last ones touched; an
-// insertion allocates nothing until the table grows.
+// A set of expressions by address.  Expressions are made one after another
+// in their context's pool, so the ones that typing a new expression asks
+// about (the expression and its operands, made just before it) lie close
+// together: the set keeps one bit per 8-byte word of each 64 KiB of
+// address space that holds a member, so that a question is a bit test in
+// the block of bits the last question used, mostly, and the set costs a
+// sixty-fourth of the memory its members lie in.
 class KIV_API ExprSet {
 public:
+    ExprSet() = default;
+    ~ExprSet() { clear(); }
+    ExprSet(ExprSet const&) = delete;
+    ExprSet& operator=(ExprSet const&) = delete;
+
     bool contains(CG::Expr const* e) const {
-        if (fSlots.empty()) return false;
-        for (std::size_t i = slotOf(e);; i = (i + 1) & fMask) {
-            if (fSlots[i] == e) return true;
-            if (!fSlots[i]) return false;
-        }
+        std::uintptr_t const a = reinterpret_cast<std::uintptr_t>(e);
+        uint64_t const* bits = bitsOf(a >> kRegionShift);
+        return bits && (bits[(a & kRegionMask) >> 9] >> ((a >> 3) & 63) & 1u);
     }
     // e must not be null.
     void insert(CG::Expr const* e);
     std::size_t size() const { return fCount; }
-    // Empties the set and gives its table back.
+    // Empties the set and gives its memory back.
     void clear();
 
 private:
-    std::size_t slotOf(CG::Expr const* e) const { return (reinterpret_cast<std::uintptr_t>(e) >> 4) & fMask; }
-    void grow();
-    std::vector<CG::Expr const*> fSlots;  // a power of two of them, at most half taken
-    std::size_t fMask = 0;
+    static constexpr unsigned kRegionShift = 16;
+    static constexpr std::uintptr_t kRegionMask = (std::uintptr_t(1) << kRegionShift) - 1;
+    static constexpr std::size_t kWordsPerRegion = (std::size_t(1) << kRegionShift) / 8 / 64;
+    struct Region {
+        std::uintptr_t key;  // address >> kRegionShift, plus one (0: a free slot)
+        uint64_t* bits;
+    };
+    uint64_t* bitsOf(std::uintptr_t region) const {
+        if (region + 1 == fLast.key) return fLast.bits;
+        if (fRegions.empty()) return nullptr;
+        for (std::size_t i = slotOf(region);; i = (i + 1) & (fRegions.size() - 1)) {
+            Region const& r = fRegions[i];
+            if (r.key == region + 1) {
+                fLast = r;
+                return r.bits;
+            }
+            if (!r.key) return nullptr;
+        }
+    }
+    std::size_t slotOf(std::uintptr_t region) const {
+        return static_cast<std::size_t>((region * 0x9e3779b97f4a7c15ull) >> 32) & (fRegions.size() - 1);
+    }
+    uint64_t* addRegion(std::uintptr_t region);
+    std::vector<Region> fRegions;  // open addressing, a power of two of slots, at most half taken
+    std::size_t fNumRegions = 0;
     std::size_t fCount = 0;
+    mutable Region fLast = {0, nullptr};  // the region of the last question
 };
 
 class KIV_API Ublk_CodeCtor_Impl {

@@ -3,6 +3,7 @@
 #include <boost/function.hpp>
 #include <boost/make_shared.hpp>
 #include <boost/throw_exception.hpp>
+#include <memory>
 #include <stdexcept>
 
 #include "kiv/error_reporting.hpp"
@@ -29,31 +30,42 @@ void unwindTo(Ublk_CodeCtor_Impl::State& s, std::size_t n) {
 // ---------------------------------------------------------------- expression sets
 
 void ExprSet::insert(CG::Expr const* e) {
-    if (2 * (fCount + 1) > fSlots.size()) grow();
-    std::size_t i = slotOf(e);
-    while (fSlots[i] && fSlots[i] != e) i = (i + 1) & fMask;
-    if (fSlots[i]) return;
-    fSlots[i] = e;
+    std::uintptr_t const a = reinterpret_cast<std::uintptr_t>(e);
+    uint64_t* bits = bitsOf(a >> kRegionShift);
+    if (!bits) bits = addRegion(a >> kRegionShift);
+    uint64_t& word = bits[(a & kRegionMask) >> 9];
+    uint64_t const bit = uint64_t(1) << ((a >> 3) & 63);
+    if (word & bit) return;
+    word |= bit;
     ++fCount;
 }
 
-void ExprSet::clear() {
-    std::vector<CG::Expr const*>().swap(fSlots);
-    fMask = 0;
-    fCount = 0;
+uint64_t* ExprSet::addRegion(std::uintptr_t region) {
+    if (2 * (fNumRegions + 1) > fRegions.size()) {
+        std::vector<Region> old(fRegions.empty() ? 16 : 2 * fRegions.size(), Region{0, nullptr});
+        old.swap(fRegions);
+        for (Region const& r : old) {
+            if (!r.key) continue;
+            std::size_t i = slotOf(r.key - 1);
+            while (fRegions[i].key) i = (i + 1) & (fRegions.size() - 1);
+            fRegions[i] = r;
+        }
+    }
+    std::unique_ptr<uint64_t[]> bits(new uint64_t[kWordsPerRegion]());
+    std::size_t i = slotOf(region);
+    while (fRegions[i].key) i = (i + 1) & (fRegions.size() - 1);
+    fRegions[i] = Region{region + 1, bits.release()};
+    ++fNumRegions;
+    fLast = fRegions[i];
+    return fLast.bits;
 }
 
-void ExprSet::grow() {
-    std::vector<CG::Expr const*> old;
-    old.swap(fSlots);
-    fSlots.assign(old.empty() ? 64 : 2 * old.size(), nullptr);
-    fMask = fSlots.size() - 1;
-    for (CG::Expr const* e : old) {
-        if (!e) continue;
-        std::size_t i = slotOf(e);
-        while (fSlots[i]) i = (i + 1) & fMask;
-        fSlots[i] = e;
-    }
+void ExprSet::clear() {
+    for (Region const& r : fRegions) delete[] r.bits;
+    std::vector<Region>().swap(fRegions);
+    fNumRegions = 0;
+    fCount = 0;
+    fLast = Region{0, nullptr};
 }
 
 Ublk_CodeCtor_Impl* Ublk_CodeCtor_Impl::fpActiveCodeCtor = nullptr;

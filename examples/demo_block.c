@@ -278,3 +278,31 @@ int filter_block_construct(Ublk_CodeCtor* cc) {
     releaseAll(&h);
     return ok;
 }
+
+/* p = a * b; r = s (the function's types are double matrices) */
+int shapes_block_construct(Ublk_CodeCtor* cc) {
+    Handles h = {{NULL}, {NULL}, {NULL}, {NULL}, {NULL}, 0, 0, 0, 0, 0};
+    Ublk_Value *a, *b, *s, *product;
+    Ublk_Reference *p, *r;
+    int ok = (a = keepV(&h, Ublk_Block_input_i(cc, 0))) && (b = keepV(&h, Ublk_Block_input_i(cc, 1))) &&
+             (s = keepV(&h, Ublk_Block_input_i(cc, 2))) && (p = keepR(&h, Ublk_Block_output_i(cc, 0))) &&
+             (r = keepR(&h, Ublk_Block_output_i(cc, 1))) && (product = keepV(&h, Ublk_mmult_V_V(a, b))) &&
+             Ublk_Reference_op_assign_V(p, product) && Ublk_Reference_op_assign_V(r, s);
+    releaseAll(&h);
+    return ok;
+}
+
+/* double[1x3] z; z = the bits of a, which is 1-by-4, read as a 1-by-3 value */
+int mistake_block_construct(Ublk_CodeCtor* cc) {
+    Handles h = {{NULL}, {NULL}, {NULL}, {NULL}, {NULL}, 0, 0, 0, 0, 0};
+    Ublk_Type *real, *three;
+    Ublk_Value *a, *v;
+    Ublk_Reference* z;
+    int ok = (real = keepT(&h, Ublk_Type_ctor_DT(0))) &&
+             (three = keepT(&h, Ublk_matrixOf_T_sz_sz_DM(real, 1, 3, FIXED_DIMS_MODE))) &&
+             (a = keepV(&h, Ublk_Block_input_i(cc, 0))) &&
+             (z = keepR(&h, Ublk_Block_createLocal_T_c(cc, three, "z"))) &&
+             (v = keepV(&h, Ublk_reinterpret_T_V(three, a))) && Ublk_Reference_op_assign_V(z, v);
+    releaseAll(&h);
+    return ok;
+}

@@ -21,6 +21,24 @@ extern "C" {
  * 1 on success, 0 with the last error set. */
 int filter_block_construct(Ublk_CodeCtor* cc);
 
+/* Two small blocks of double matrices, for the size-propagation pass.
+ *
+ * shapes_block_construct expects the inputs a (double[1x4]), b (double[4x1])
+ * and s (double) and the outputs p (double) and r (double[1x4]), and builds
+ *   p = a * b   (a matrix product: 1-by-4 times 4-by-1)
+ *   r = s       (the scalar s expanded over the row)
+ *
+ * mistake_block_construct expects the input a (double[1x4]) and builds
+ * with a deliberate shape mistake, the bits of the 1-by-4 a read as a
+ * 1-by-3 value
+ *   double[1x3] z;  z = reinterpretCast<double[1x3]>(a);
+ * which the construction takes as written and the pass refuses: the two
+ * shapes differ in their number of elements.
+ *
+ * Each 1 on success, 0 with the last error set. */
+int shapes_block_construct(Ublk_CodeCtor* cc);
+int mistake_block_construct(Ublk_CodeCtor* cc);
+
 #ifdef __cplusplus
 }
 #endif

@@ -4,8 +4,19 @@
 // the block generates) twice: as plain code, then with every expression's
 // type and every operator's math modes.  What the block prints with
 // Ublk_prettyPrint_V comes first.
+//
+// After construction the host runs the size-propagation pass: over the step
+// and, to show what it does with matrices, over a small function of double
+// matrices that a second block builds, printing it typed before and after.
+// Last, taint mode diagnoses a third block that makes a deliberate shape
+// mistake, in a module of its own so that the rest stays sound: the host
+// attaches the block's path to the statements it built, and prints what
+// the diagnosis finds for each tainted statement.
 #include <cstdio>
+#include <exception>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "demo_block.h"
 #include "kiv/codeconstructor_impl.hpp"
@@ -13,9 +24,11 @@
 #include "kiv/reference_impl.hpp"
 #include "kiv/value_impl.hpp"
 #include "kiv/version.h"
+#include "kivcg/kivcg_prop.hpp"
 #include "platform/cg_except.hpp"
 #include "platform/cg_facade.hpp"
 #include "platform/cg_print.hpp"
+#include "platform/cg_tags.hpp"
 #include "platform/cg_type_api.hpp"
 
 namespace {
@@ -104,20 +117,24 @@ public:
     int numOutputs() const override { return static_cast<int>(facade()->fcn()->numOutputs()); }
 };
 
-// Runs the block inside a construction of the facade's function, then a
-// fragment that closes the step; false with the last error set when either
-// fails.
-bool buildStep(CG::FixptConstructionFacade& facade, DemoContext& context) {
-    {
-        KIV::ContextActivator active(&context);
-        DemoCodeCtor cc(&facade);
-        try {
-            cc.constructFcn(facade.fcn(), [&cc] { return filter_block_construct(&cc); });
-        } catch (...) {
-            KIV::setErrorInfoFromActiveException_internal();
-            return false;
-        }
+// Runs a block inside a construction of the facade's function; false with
+// the last error set when it fails.
+bool runBlock(CG::FixptConstructionFacade& facade, DemoContext& context, int (*block)(Ublk_CodeCtor*)) {
+    KIV::ContextActivator active(&context);
+    DemoCodeCtor cc(&facade);
+    try {
+        cc.constructFcn(facade.fcn(), [&cc, block] { return block(&cc); });
+    } catch (...) {
+        KIV::setErrorInfoFromActiveException_internal();
+        return false;
     }
+    return true;
+}
+
+// Runs the filter block, then a fragment that closes the step; false with
+// the last error set when either fails.
+bool buildStep(CG::FixptConstructionFacade& facade, DemoContext& context) {
+    if (!runBlock(facade, context, filter_block_construct)) return false;
     Ublk_CodeCtor* frag = Ublk_create_FragmentCtor_Impl(nullptr, &facade, &context, facade.cfg()->endEdge(),
                                                         UBLK_API_REV, UBLK_INTERFACE_VERSION);
     bool ok = frag && Ublk_Block_comment_c(frag, "end of step");
@@ -127,15 +144,89 @@ bool buildStep(CG::FixptConstructionFacade& facade, DemoContext& context) {
 
 // Every function of the module that has a body, in the order they were
 // declared, a blank line between two.
-void printFunctions(CG::Scope* module, CG::PrintMode mode) {
-    bool first = true;
+std::string printedFunctions(CG::Scope* module, CG::PrintMode mode) {
+    std::string text;
     for (CG::Symbol* s = module->firstSymbol(); s; s = s->next()) {
         CG::Fcn* f = CG::Fcn::cast(s->constant());
         if (!f || !f->cfg()) continue;
-        if (!first) std::printf("\n");
-        std::fputs(CG::printFcn(f, true, mode).c_str(), stdout);
-        first = false;
+        if (!text.empty()) text += "\n";
+        text += CG::printFcn(f, true, mode);
     }
+    return text;
+}
+
+void printFunctions(CG::Scope* module, CG::PrintMode mode) {
+    std::fputs(printedFunctions(module, mode).c_str(), stdout);
+}
+
+// A module of one function, built by block; null with the error shown when
+// the block fails.
+CG::Fcn* buildSmall(CG::Fcn* fcn, DemoContext& context, int (*block)(Ublk_CodeCtor*)) {
+    CG::FixptConstructionFacade facade(fcn, nullptr, nullptr);
+    if (runBlock(facade, context, block)) return fcn;
+    char const* error = Ublk_getLastError();
+    std::fprintf(stderr, "the block failed: %s\n", error ? error : "(no message)");
+    return nullptr;
+}
+
+// The size-propagation pass over the step's module, then over a function of
+// matrices:
+//   shapes(double[1x4] a, double[4x1] b, double s) -> (double p, double[1x4] r)
+bool showPass(CG_Ctx* ctx, CG::Scope* stepModule, DemoContext& context) {
+    std::string const before = printedFunctions(stepModule, CG::PrintMode::Typed);
+    KIVCG::KIVPropagateSizes(stepModule, nullptr);
+    std::string const after = printedFunctions(stepModule, CG::PrintMode::Typed);
+    if (after == before) {
+        std::printf("\n// the size-propagation pass over the step and its helper leaves their typed print as it was\n");
+    } else {
+        std::printf("\n// the step and its helper typed after the size-propagation pass\n");
+        std::fputs(after.c_str(), stdout);
+    }
+
+    CG::TypeFactory types(ctx);
+    CG::Type* real = cg_ctx_type(ctx, CG::CG_DOUBLE);
+    CG::Size64 const row[2] = {CG::Size64(1), CG::Size64(4)};
+    CG::Size64 const column[2] = {CG::Size64(4), CG::Size64(1)};
+    CG::Scope* module = ctx->createScope(nullptr);
+    CG::Fcn* fcn = CG::cg_fcn_create_start2(module, "shapes");
+    CG::cg_fcn_create_add_input(fcn, "a", types.colMajorMatrixType(real, row, 2, nullptr));
+    CG::cg_fcn_create_add_input(fcn, "b", types.colMajorMatrixType(real, column, 2, nullptr));
+    CG::cg_fcn_create_add_input(fcn, "s", real);
+    CG::cg_fcn_create_add_output(fcn, "p", real);
+    CG::cg_fcn_create_add_output(fcn, "r", types.colMajorMatrixType(real, row, 2, nullptr));
+    CG::cg_fcn_create_end(fcn);
+    if (!buildSmall(fcn, context, shapes_block_construct)) return false;
+    std::printf("\n// a block of matrices: a matrix product and a scalar expanded over a row, before the pass\n");
+    std::fputs(CG::printFcn(fcn, true, CG::PrintMode::Typed).c_str(), stdout);
+    KIVCG::KIVPropagateSizes(module, nullptr);
+    std::printf("\n// after the pass\n");
+    std::fputs(CG::printFcn(fcn, true, CG::PrintMode::Typed).c_str(), stdout);
+    return true;
+}
+
+// Taint mode over a block that assigns a 1-by-4 value, read as 1-by-3, to
+// a 1-by-3 local:
+//   mistake(double[1x4] a)
+// The construction attaches no source locations to nodes, so the host
+// gives each statement the block built the block's path in the model.
+bool showDiagnosis(CG_Ctx* ctx, DemoContext& context) {
+    CG::Size64 const row[2] = {CG::Size64(1), CG::Size64(4)};
+    CG::Scope* module = ctx->createScope(nullptr);
+    CG::Fcn* fcn = CG::cg_fcn_create_start2(module, "mistake");
+    CG::Type* real = cg_ctx_type(ctx, CG::CG_DOUBLE);
+    CG::cg_fcn_create_add_input(fcn, "a", CG::TypeFactory(ctx).colMajorMatrixType(real, row, 2, nullptr));
+    CG::cg_fcn_create_end(fcn);
+    if (!buildSmall(fcn, context, mistake_block_construct)) return false;
+    for (CG::StmtIterator it(fcn->cfg()); !it.done(); ++it) CG::addSourceLocationTag(*it, "demo/ShapeMistake");
+    std::printf("\n// a block with a shape mistake, built in a module of its own\n");
+    std::fputs(CG::printFcn(fcn, true, CG::PrintMode::Typed).c_str(), stdout);
+    std::printf("\n// what taint mode finds there, statement by statement\n");
+    std::vector<KIVCG::TaintDiagnosis> const found = KIVCG::TaintModuleAndDiagnose(module, nullptr);
+    if (found.empty()) std::printf("nothing tainted\n");
+    for (KIVCG::TaintDiagnosis const& d : found)
+        std::printf("tainted:   %s\nfailed:    %s\nbuilt by:  %s\n", d.code.c_str(), d.condition.c_str(),
+                    d.location.empty() ? "|Unknown block|" : d.location.c_str());
+    return true;
 }
 
 }  // namespace
@@ -175,6 +266,12 @@ int main() {
             std::fprintf(stderr, "the block failed: %s\n", error ? error : "(no message)");
             status = 1;
         }
+    }
+    try {
+        if (status == 0 && !(showPass(ctx, module, context) && showDiagnosis(ctx, context))) status = 1;
+    } catch (std::exception const& e) {
+        std::fprintf(stderr, "the pass failed: %s\n", e.what());
+        status = 1;
     }
     cg_ctx_destroy(ctx);
     return status;

@@ -244,6 +244,9 @@ public:
     void propMatDims(CG::Node* aNode, KIVCGType& propType);
     // all, any: a real boolean scalar.
     void propMatAllAny(CG::Node* aNode, KIVCGType& propType);
+    // numel: the node's own type, an index value, whatever its operand's
+    // shape.
+    void propMatNumel(CG::Node* aNode, KIVCGType& propType);
 
     // ------------------------------------------------------------ concatenation rules
     // (src/utils/kivcg_prop_concat.cpp)

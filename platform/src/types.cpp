@@ -135,8 +135,12 @@ CG::ComplexType* CG_Ctx::complexType(CG::Type* base, CG::String* name, CG::Scope
 
 CG::PointerType* CG_Ctx::pointerType(CG::Type* base, CG::String* name, CG::Scope* s) {
     if (!base) client_assertion_failed(kSrc, __LINE__, "base != 0");
+    // an unnamed pointer is keyed by its base alone
+    if (!name && base->fUnnamedPointer) return static_cast<CG::PointerType*>(base->fUnnamedPointer);
     LayerKey k(CG::TypeKind::Pointer, base, name, s, fDefaultScope);
-    return uniqued(k, CG::PointerType(this, k.scope, name, base));
+    CG::PointerType* p = uniqued(k, CG::PointerType(this, k.scope, name, base));
+    if (!name) base->fUnnamedPointer = p;
+    return p;
 }
 
 CG::RenamedType* CG_Ctx::renamedType(CG::Type* base, CG::String* name, CG::Scope* s) {

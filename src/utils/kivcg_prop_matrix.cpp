@@ -385,4 +385,13 @@ void PropagateSizes::propMatAllAny(CG::Node* aNode, KIVCGType& propType) {
     cg_node_set_output_type(aNode, propType.convert());
 }
 
+// Without a rule of its own the element count would take its operand's
+// shape, as an unhandled kind does.
+void PropagateSizes::propMatNumel(CG::Node* aNode, KIVCGType& propType) {
+    KIVCGType inputType = newType();
+    if (!propInput(aNode, 0, inputType)) return;
+    propType.convert(currentType(aNode));
+    cg_node_set_output_type(aNode, propType.convert());
+}
+
 }  // namespace KIVCG

@@ -205,16 +205,18 @@ CG::Type* KIVCGTypeChecker::expectedType(CG::Expr* e) {
     CG_Ctx* ctx = fcn->context();
     // a pass that reads each operand's present type, outside taint mode
     PropagateSizes pass(fcn, false, nullptr, false, fKit);
+    // (a new descriptor is a reset one; it is reset again when it goes,
+    // before the pass)
     KIVCGType propType(ctx, &fcn->pool());
-    propType.resetType();
-    if (numOutputs(e) == 1 && !usable(e->type(), ctx)) {
+    unsigned const outputs = numOutputs(e);
+    if (outputs == 1 && !usable(e->type(), ctx)) {
         CG::Type* t = KIVSetTypeRecursive(e, ctx);
         if (usable(t, ctx)) cg_node_set_output_type(e, t);
     }
     // the rule of e's kind on e alone: no taint, custom-code or size-limit
     // step applies to it
     pass.propNode(e, propType);
-    return numOutputs(e) >= 1 ? e->type() : nullptr;
+    return outputs >= 1 ? e->type() : nullptr;
 }
 
 }  // namespace KIVCG

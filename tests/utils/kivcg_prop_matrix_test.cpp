@@ -462,6 +462,9 @@ TEST(PropMatrix, ReshapesExpansionsDimensionsAndReductions) {
              g.stmt(g.f->unaryE(OP::ANY, g.read("m", g.mat(g.dbl, {2, 3})), nullptr));
          },
          "all(z:complex<double>[2x3]):boolean;\nany(m:double[2x3]):boolean;\n"},
+        {"the number of elements of a matrix is an index value, not the matrix's shape",
+         [](Fn& g) { g.stmt(g.nf().matrixNumelValExpr(g.read("m", g.dyn(g.dbl, {2, 3})))); },
+         "numel(m:double[<=2x<=3]):int32;\n"},
     });
     runRules({
         {"a dynamic reshape takes its run-time sizes from its dimensions operand",

@@ -173,20 +173,20 @@ TEST(PropDriver, AnIgnoredNodeKeepsItsTypeAndLeavesThePropagatedTypeAlone) {
     EXPECT_EQ(propType.convert(), e.t(CG::CG_INT8));
 
     // a default rule over ignored inputs gives its node the type it was given
-    Expr* unhandled = e.node(OP::MATRIX_NUMEL, {e.node(OP::IGNORED, {}), e.node(OP::IGNORED, {})});
+    Expr* unhandled = e.node(OP::SIZEOF, {e.node(OP::IGNORED, {}), e.node(OP::IGNORED, {})});
     e.prop().propRHS(unhandled, propType);
-    EXPECT_EQ(typed(unhandled), "numel(ignored():unknown, ignored():unknown):int8");
+    EXPECT_EQ(typed(unhandled), "sizeof(ignored():unknown, ignored():unknown):int8");
     KIVCGType placeType(e.t(CG::CG_INT16));
-    Expr* place = e.node(OP::MATRIX_NUMEL, {e.node(OP::IGNORED, {})});
+    Expr* place = e.node(OP::SIZEOF, {e.node(OP::IGNORED, {})});
     e.prop().propLHS(place, placeType);
-    EXPECT_EQ(typed(place), "numel(ignored():unknown):int16");
+    EXPECT_EQ(typed(place), "sizeof(ignored():unknown):int16");
 }
 
 TEST(PropDriver, AnUnhandledNodeVisitsItsInputsInPortOrderAndTakesTheTypeOfTheLast) {
     {
         // the first input is propagated first, and stops the pass
         Env e;
-        Expr* n = e.node(OP::MATRIX_NUMEL, {e.node(OP::OP_1046, {}), e.node(OP::OP_2001, {})});
+        Expr* n = e.node(OP::SIZEOF, {e.node(OP::OP_1046, {}), e.node(OP::OP_2001, {})});
         KIVCGType propType(e.ctx, cg_ctx_pool0(e.ctx));
         EXPECT_EQ(failureMessage([&] { e.prop().propRHS(n, propType); }),
                   "KIVCG::propRHS - Unexpected node type 'op1046' encountered");
@@ -195,13 +195,13 @@ TEST(PropDriver, AnUnhandledNodeVisitsItsInputsInPortOrderAndTakesTheTypeOfTheLa
         // without recursion each input is taken with its present type; an
         // input without one is given the unknown type first
         Env e;
-        Expr* n = e.node(OP::MATRIX_NUMEL, {e.read("a", e.t(CG::CG_INT8)), e.read("b", e.t(CG::CG_DOUBLE))});
+        Expr* n = e.node(OP::SIZEOF, {e.read("a", e.t(CG::CG_INT8)), e.read("b", e.t(CG::CG_DOUBLE))});
         KIVCGType propType(e.ctx, cg_ctx_pool0(e.ctx));
         e.prop(false).propNode(n, propType);
-        EXPECT_EQ(typed(n), "numel(a:int8, b:double):double");
-        Expr* m = e.node(OP::MATRIX_NUMEL, {e.read("c", e.t(CG::CG_INT8)), e.node(OP::OP_1036, {})});
+        EXPECT_EQ(typed(n), "sizeof(a:int8, b:double):double");
+        Expr* m = e.node(OP::SIZEOF, {e.read("c", e.t(CG::CG_INT8)), e.node(OP::OP_1036, {})});
         e.prop().propNode(m, propType);
-        EXPECT_EQ(typed(m), "numel(c:int8, op1036():unknown):unknown");
+        EXPECT_EQ(typed(m), "sizeof(c:int8, op1036():unknown):unknown");
     }
 }
 

@@ -117,6 +117,9 @@ protected:
     Scope* fScope;
     String* fDeclName;
     mutable char const* fName = nullptr;
+    // The unnamed pointer to this type, once made: a pass asks for it at
+    // every variable it meets, so it is found without a key.
+    mutable Type* fUnnamedPointer = nullptr;
 };
 
 // ---------------------------------------------------------------- scalars

@@ -1,14 +1,16 @@
 # The two commands of the README: `make demo` and `make test`; `make fuzz`
-# fuzzes the C interface for FUZZ_TIME seconds with FUZZ_JOBS fuzzers.
+# fuzzes the C interface, then the size-propagation pass, each for FUZZ_TIME
+# seconds with FUZZ_JOBS fuzzers.
 # `make bench` runs the construction benchmarks beside LLVM's and GCC's JIT
-# C interfaces (README.md, Benchmarks), then the cost of finding a type.
+# C interfaces (README.md, Benchmarks), the size-propagation pass beside
+# MLIR's TOSA shape inference, then the cost of finding a type.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_PACKAGES = cmake ninja-build g++ libboost-dev libgtest-dev libgmock-dev pkg-config
 FUZZ_PACKAGES = clang libclang-rt-14-dev
 FUZZ_TIME ?= 600
 FUZZ_JOBS ?= 1
 FUZZ_DIR = build/fuzz/fuzz
-BENCH_PACKAGES = libbenchmark-dev llvm-dev libgccjit-12-dev python3
+BENCH_PACKAGES = libbenchmark-dev llvm-dev libgccjit-12-dev python3 mlir-14-tools
 BENCH_DIR = build/bench/bench
 BENCH_OUT = build/bench/results
 # each suite's ctest output, which the closing line of make test adds up
@@ -57,8 +59,11 @@ test-fuzz: build-fuzz
 fuzz: build-fuzz
 	@JOBS=$(FUZZ_JOBS) ./fuzz/run_fuzz.sh $(CURDIR)/$(FUZZ_DIR)/ublk_fuzz $(CURDIR)/$(FUZZ_DIR)/seeds \
 		$(CURDIR)/$(FUZZ_DIR)/run -max_total_time=$(FUZZ_TIME)
+	@JOBS=$(FUZZ_JOBS) ./fuzz/run_fuzz.sh $(CURDIR)/$(FUZZ_DIR)/pass_fuzz $(CURDIR)/$(FUZZ_DIR)/pass_seeds \
+		$(CURDIR)/$(FUZZ_DIR)/pass-run -max_total_time=$(FUZZ_TIME)
 
-# The construction benchmarks (Release) and the peers side by side.
+# The construction and propagation benchmarks (Release) and the peers side
+# by side.
 deps-bench: deps
 	@./tools/deps.sh $(BENCH_PACKAGES)
 
@@ -75,6 +80,11 @@ bench: deps-bench
 				--benchmark_out=$(BENCH_OUT)/$$p.json >/dev/null && \
 			$(BENCH_DIR)/ovc_peer_$${p}_bench --memory 1000000 > $(BENCH_OUT)/$$p.mem; fi; done
 	@python3 bench/compare.py $(BENCH_OUT)
+	@$(BENCH_DIR)/ovc_prop_bench --benchmark_format=json --benchmark_out_format=json \
+		--benchmark_out=$(BENCH_OUT)/prop.json >/dev/null
+	@$(BENCH_DIR)/ovc_prop_bench --memory 1000000 > $(BENCH_OUT)/prop.mem
+	@python3 bench/mlir_tosa.py $(BENCH_OUT)/mlir.json
+	@python3 bench/compare_prop.py $(BENCH_OUT)
 	@echo "finding a type that exists (N: other types in the context; ns per lookup):"
 	@$(BENCH_DIR)/ovc_type_lookup_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
 		--benchmark_out_format=json --benchmark_out=$(BENCH_OUT)/lookup.json 2>/dev/null | grep -e '^Benchmark' -e '_median'

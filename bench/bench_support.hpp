@@ -31,13 +31,19 @@ inline double peakRssBytes() {
     return static_cast<double>(u.ru_maxrss) * 1024.0;
 }
 
+// How every program of the comparison keeps freed memory, as the results
+// name it.
+constexpr char kFreedMemorySetting[] = "M_MMAP_MAX 0, M_TRIM_THRESHOLD INT_MAX";
+
 // Keeps freed memory in the process, so that a build after a first one of
 // the same size reuses pages already touched rather than faulting them in
-// again.  Every program of the comparison calls it the same way.
+// again.  No block is mapped on its own: with a mapping threshold instead,
+// arrays above it (a peer's large tables) would be mapped afresh for each
+// build and fault in again page by page.  Every program of the comparison
+// calls it the same way.
 inline void keepFreedMemory() {
+    mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
-    // the largest threshold the allocator takes (32 MiB on 64-bit hosts)
-    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
 }
 
 // Runs one untimed build, then times each build of the loop by hand.
@@ -100,6 +106,7 @@ int main(int argc, char** argv, Setup setup, Build build, Teardown teardown) {
         std::printf("peak_rss_bytes_per_stmt %.1f\n", v);
         return v < 0 ? 1 : 0;
     }
+    benchmark::AddCustomContext("freed_memory", kFreedMemorySetting);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -5,12 +5,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
+#include "bvcg/bvcg_taint_tag.hpp"
+#include "graph_checks.hpp"
 #include "kiv/codeconstructor_impl.hpp"
 #include "kiv/error_reporting.hpp"
 #include "kiv/fieldaccessproxy_impl.hpp"
@@ -23,6 +27,7 @@
 #include "platform/cg_except.hpp"
 #include "platform/cg_facade.hpp"
 #include "platform/cg_ir.hpp"
+#include "platform/cg_print.hpp"
 #include "platform/cg_type_api.hpp"
 #include "platform/host_except.hpp"
 #include "ublk/ublk.h"
@@ -2031,26 +2036,45 @@ std::string activeExceptionText() {
 // failure: the construction interface builds what it is asked to, and
 // shapes meet only in the pass.  Its answers are the host error of the
 // matrix size limit and the plain checks it makes on shapes: elementwise
-// operands of different element counts, a matrix type whose elements are
+// operands of different element counts, or of different dimension counts
+// where the one of fewer is not a vector, a matrix type whose elements are
 // dynamic matrices (which the type descriptor does not take apart), a
-// reshape to a dimension of unknown size, and a run-time size whose number
-// of entries is not the number of dimensions it sizes.  The size limit is checked
+// reshape to a dimension of unknown size, a run-time size whose number of
+// entries is not the number of dimensions it sizes, and a run-time size
+// that is not of an integer type (a reshape takes any value as its size;
+// the run-time sizes of the pass take integers only).  The size limit is checked
 // outside taint mode only; the checks on shapes stop taint mode too, so
-// after taint mode they are findings (shapesToo false).
+// after taint mode they are findings (shapesToo false).  A checked
+// condition is never an answer here: in taint mode it tags its node (one
+// that stops taint mode is a finding), and after taint mode see
+// failedCheckedCondition.
 bool passRefusesTheFunction(bool shapesToo) {
     try {
         throw;
     } catch (fl::except::MessageException const& e) {
         return e.messageId() == "KIV:codeGen:IndexError";
     } catch (CG::AssertionFailure const& e) {
+        if (isCheckedCondition(e.file().c_str(), unsigned(e.line()), e.what())) {
+            if (shapesToo)
+                finding(std::string("a checked condition escaped taint mode: ") + e.what() + " (line " +
+                        std::to_string(e.line()) + ")");
+            return false;
+        }
         if (!shapesToo) return false;
         static char const* const kRefusals[][2] = {
             {"utils\\kivcg_prop",
              "lhsType.isDynamic() || rhsType.isDynamic() || lhsType.getMatrixSize() == -1 || "
              "rhsType.getMatrixSize() == -1 || lhsType.getMatrixSize() == rhsType.getMatrixSize()"},
+            {"utils\\kivcg_prop", "lhsType.getNumDimensions() == 1"},
+            {"utils\\kivcg_prop", "rhsType.getNumDimensions() == 1"},
             {"utils\\kivcg_prop", "!isDynamic() || wasDynamicConstr"},
             {"platform\\cg_sizes", "!isLessThanZero(aSize)"},
             {"utils\\kivcg_prop", "num_dims == dims_matrix_type->numElements().toSizeT()"},
+            {"size_propagation\\detail\\dynamic_sizes_utils", "CG::IntegerType::isa(aType)"},
+            {"size_propagation\\detail\\dynamic_sizes_utils", "CG::IntegerType::isa(mtx->base())"},
+            {"size_propagation\\detail\\dynamic_sizes_smallimpl", "smt != 0 && CG::IntegerType::isa(smt->base())"},
+            {"size_propagation\\detail\\dynamic_sizes_smallimpl",
+             "CG::IntegerType::isa(aExpr->type()) && CG::IntegerType::isa(bExpr->type())"},
         };
         for (auto const& r : kRefusals)
             if (e.file() == r[0] && std::strcmp(e.what(), r[1]) == 0) return true;
@@ -2060,31 +2084,163 @@ bool passRefusesTheFunction(bool shapesToo) {
     }
 }
 
+// The checks after a stage of the pass, over every function of the module:
+// the graphs are well formed and every taint tag names a checked condition;
+// with cover set, the tags also cover the nodes above a tagged one (which
+// taint mode makes so, and an ordinary pass may undo: a statement's rule
+// puts a boolean cast over a tagged condition).
+void checkBuilt(Host& host, char const* stage, bool cover) {
+    for (CG::Fcn* f : functionsOf(host.module)) {
+        std::string fault = graphFault(f);
+        if (fault.empty() && cover) fault = taintCoverFault(f);
+        if (!fault.empty())
+            finding(std::string(stage) + ": the function '" + cg_string_toascii(f->name()) + "': " + fault);
+    }
+    std::string const fault = tagFault(host.ctx);
+    if (!fault.empty()) finding(std::string(stage) + ": " + fault);
+}
+
+// The typed print of every function, which reads every node's type.
+void printBuilt(Host& host, char const* stage) {
+    gWhere = std::string("printing the functions ") + stage;
+    for (CG::Fcn* f : functionsOf(host.module)) {
+        try {
+            if (CG::printFcn(f, true, CG::PrintMode::Typed).empty()) finding("a function printed as nothing");
+        } catch (...) {
+            finding("the typed print failed: " + activeExceptionText());
+        }
+    }
+    checkBuilt(host, (std::string("after the print ") + stage).c_str(), false);
+}
+
+// Whether the exception being handled is a checked condition of the pass,
+// and which.
+bool failedCheckedCondition(std::string& text, unsigned& line) {
+    try {
+        throw;
+    } catch (CG::AssertionFailure const& e) {
+        if (!isCheckedCondition(e.file().c_str(), unsigned(e.line()), e.what())) return false;
+        text = e.what();
+        line = unsigned(e.line());
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void runConstruction(uint8_t const* data, std::size_t size, bool trace, std::function<void(Host&)> const& then);
+
+// The program being run, for a second construction of it.
+uint8_t const* gProgram = nullptr;
+std::size_t gProgramSize = 0;
+
+// The ordinary pass after taint mode need not agree with taint mode: it
+// runs over what taint mode rewrote (reshapes put in, index types
+// tightened), and no fixed point is sought, so a check that held in taint
+// mode may fail now.  What must hold is that it fails for a node taint mode
+// did not tag: its rule ran, and a tagged node's rule never runs again.  A
+// second construction of the same program shows it: taint mode run twice
+// there goes the way the ordinary pass went up to the failure, and so tags
+// a node it had not tagged the first time with the same check.
+bool taintModeAgainTagsAnew(std::string const& text, unsigned line) {
+    int const call = checkedConditionCall(kPassSource, line, text.c_str());
+    std::string const where = gWhere;
+    bool built = false;
+    bool tagged = false;
+    runConstruction(gProgram, gProgramSize, false, [&](Host& host) {
+        built = true;
+        gWhere = "a second construction of the program, taint mode";
+        try {
+            KIVCG::TaintModule(host.module, nullptr);
+        } catch (...) {
+            finding("taint mode failed over a second construction of the program: " + activeExceptionText());
+        }
+        std::set<CG_Obj const*> before;
+        for (CG::MapIterator it = BVCG::TaintTag::iterator(host.ctx); !it.done(); ++it) before.insert(it.object());
+        gWhere = "a second construction of the program, taint mode again";
+        try {
+            KIVCG::TaintModule(host.module, nullptr);
+        } catch (...) {
+            // a plain check past the one looked for may stop it; the tags
+            // made up to there stay
+            activeExceptionText();
+        }
+        for (CG::MapIterator it = BVCG::TaintTag::iterator(host.ctx); !it.done(); ++it) {
+            BVCG::TaintingPayload const& p = static_cast<BVCG::TaintTag const*>(it.tag())->payload();
+            if (!before.count(it.object()) && checkedConditionCall(p.file(), p.line(), p.checkText()) == call)
+                tagged = true;
+        }
+    });
+    if (!built) finding("a second construction of the program did not succeed");
+    gWhere = where;
+    return tagged;
+}
+
 // The functions of a construction that succeeded must propagate: taint mode
 // first, which tags what the pass cannot handle (a program may well assign
 // a value of one shape to a place of another) instead of stopping, then an
-// ordinary pass, which leaves tagged code alone and so must not fail.  A
-// function that is not well formed may be refused instead, by either pass.
+// ordinary pass, which leaves tagged code alone and raises nothing for it
+// (see taintModeAgainTagsAnew).  A function that is not well formed may be
+// refused instead, by either pass; what the pass left is then still well
+// formed and prints.
 void propagateBuilt(Host& host) {
+    checkBuilt(host, "after the construction", false);
     gWhere = "propagating sizes over the functions built, in taint mode";
     try {
         KIVCG::TaintModule(host.module, nullptr);
     } catch (...) {
-        if (passRefusesTheFunction(true)) return;
-        finding("the pass in taint mode failed: " + activeExceptionText());
+        if (!passRefusesTheFunction(true)) finding("the pass in taint mode failed: " + activeExceptionText());
+        checkBuilt(host, "after taint mode refused the function", false);
+        printBuilt(host, "after taint mode refused the function");
+        return;
     }
+    checkBuilt(host, "after taint mode", true);
+    std::vector<std::pair<CG::Fcn*, TaggedTypes>> tagged;
+    for (CG::Fcn* f : functionsOf(host.module)) tagged.emplace_back(f, taggedTypes(f));
     gWhere = "propagating sizes over the functions built";
     try {
         KIVCG::KIVPropagateSizes(host.module, nullptr);
     } catch (...) {
-        if (passRefusesTheFunction(false)) return;
-        finding("the pass failed after taint mode: " + activeExceptionText());
+        std::string text;
+        unsigned line = 0;
+        if (failedCheckedCondition(text, line)) {
+            activeExceptionText();
+            if (!taintModeAgainTagsAnew(text, line))
+                finding(
+                    "the pass after taint mode failed a checked condition that taint mode, run again, tags "
+                    "on no node it had not tagged: " +
+                    text + " (line " + std::to_string(line) + ")");
+        } else if (!passRefusesTheFunction(false)) {
+            finding("the pass failed after taint mode: " + activeExceptionText());
+        }
+        checkBuilt(host, "after the pass refused the function", false);
+        printBuilt(host, "after the pass refused the function");
+        return;
     }
+    checkBuilt(host, "after the pass", false);
+    for (auto const& t : tagged) {
+        std::string const fault = taggedTypesFault(t.first, t.second);
+        if (!fault.empty())
+            finding(std::string("after the pass: the function '") + cg_string_toascii(t.first->name()) + "': " + fault);
+    }
+    printBuilt(host, "after the pass");
 }
 
 }  // namespace
 
 void runProgram(uint8_t const* data, std::size_t size, bool trace) {
+    gProgram = data;
+    gProgramSize = size;
+    runConstruction(data, size, trace, propagateBuilt);
+    gProgram = nullptr;
+    gProgramSize = 0;
+}
+
+namespace {
+
+// Runs the program inside a host construction, then, when the
+// construction succeeded, then over the host.
+void runConstruction(uint8_t const* data, std::size_t size, bool trace, std::function<void(Host&)> const& then) {
     Decoder decoder(data, size);
     Flags const flags = decoder.flags();
     gWhere = "setting up";
@@ -2151,7 +2307,7 @@ void runProgram(uint8_t const* data, std::size_t size, bool trace) {
                 finding("the active code constructor was not restored after the construction");
         }
         m.dropAll();
-        if (constructed) propagateBuilt(host);
+        if (constructed) then(host);
     }
     gWhere = "after the host";
     if (KIV::Ublk_CodeCtor_Impl::getActiveCodeCtor() || KIV::Ublk_CodeCtor_Impl::getRootCodeCtor() ||
@@ -2159,6 +2315,8 @@ void runProgram(uint8_t const* data, std::size_t size, bool trace) {
         finding("a process-wide pointer is left set after the construction");
     Ublk_setLastError_c(nullptr);
 }
+
+}  // namespace
 
 // ------------------------------------------------------------------ text form
 

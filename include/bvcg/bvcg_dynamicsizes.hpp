@@ -38,8 +38,9 @@ class KIV_API DynamicSizes {
 public:
     typedef boost::shared_ptr<detail::dynamic_sizes::Impl const> ImplPtr;
 
-    // Invalid.
-    DynamicSizes();
+    // Invalid.  (An invalid description holds no representation: making,
+    // copying and dropping one touches no shared count.)
+    DynamicSizes() = default;
     // The sizes are the elements of dimsExpr, an integer (one size) or a
     // static matrix of integers (as many sizes as elements).
     explicit DynamicSizes(CG::Expr* dimsExpr);
@@ -55,7 +56,8 @@ public:
     // invalid for an empty list.
     static DynamicSizes concatAll(std::vector<DynamicSizes> const& aSizes);
 
-    bool valid() const;
+    // (a description holds a representation only when it is valid)
+    bool valid() const { return fImpl != nullptr; }
     void invalidate();
     unsigned int ndims() const;
 
@@ -70,11 +72,14 @@ public:
     // The expression giving size i alone.
     CG::Expr* dimExpr(unsigned int i, CG::NodeFactory const& aFactory) const;
 
-    ImplPtr const& impl() const { return fImpl; }
+    // The representation; the invalid one for an invalid description.
+    ImplPtr const& impl() const { return fImpl ? fImpl : invalidImpl(); }
 
     friend KIV_API void swap(DynamicSizes& a, DynamicSizes& b);
 
 private:
+    static ImplPtr const& invalidImpl();
+    // a valid representation, or null
     ImplPtr fImpl;
 };
 

@@ -357,6 +357,14 @@ private:
     bool fTaintMode;
     std::optional<BVCG::TaintingPayload> fTaintingPayload;
     Kit* fKit;  // the lender of fFacade and fPool, or null when they are the pass's own
+    // True while an ordinary apply works in a context that held no taint
+    // tags when it began (only taint mode tags nodes): no node asked about
+    // can be tainted then.
+    bool fUntagged = false;
+    // The matrix types enforceMatrixSizeConstraint found within the limit
+    // last, by address.
+    static constexpr unsigned kWithinSizeLimit = 8;
+    mutable CG::MatrixType const* fWithinSizeLimit[kWithinSizeLimit] = {};
 };
 
 // What passes made one after another build through and keep their scratch

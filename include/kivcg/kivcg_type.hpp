@@ -81,8 +81,10 @@ public:
     void checkDynDims() const;
 
 private:
-    // A growable array in a pool (first capacity 8, doubled as needed);
-    // every index is checked.
+    // A growable array, its first kInline entries in the array itself and
+    // more in a pool (capacity 8 then, doubled as needed); every index is
+    // checked.  Most matrices have two dimensions: their parameters then
+    // take nothing from the pool.
     template <class T>
     class Array {
     public:
@@ -107,11 +109,11 @@ private:
             if (n <= fSize) return;
             if (n > 0x7fffffff) indexOutOfRange();
             if (n > fCapacity) {
-                int cap = fCapacity ? fCapacity : 8;
+                int cap = fCapacity > kInline ? fCapacity : 8;
                 while (cap < n) cap *= 2;
                 T* d = fPool->allocArray<T>(static_cast<std::size_t>(cap));
                 for (int i = 0; i < fSize; ++i) d[i] = fData[i];
-                fPool->freeArray(fData, static_cast<std::size_t>(fCapacity));
+                if (fData != fInline) fPool->freeArray(fData, static_cast<std::size_t>(fCapacity));
                 fData = d;
                 fCapacity = cap;
             }
@@ -127,19 +129,22 @@ private:
             fSize -= aTo - aFrom;
         }
         void release() {
-            fPool->freeArray(fData, static_cast<std::size_t>(fCapacity));
-            fData = nullptr;
-            fSize = fCapacity = 0;
+            if (fData != fInline) fPool->freeArray(fData, static_cast<std::size_t>(fCapacity));
+            fData = fInline;
+            fSize = 0;
+            fCapacity = kInline;
         }
 
     private:
+        static constexpr int kInline = 4;
         void check(int64_t aIndex) const {
             if (aIndex < 0 || aIndex >= fSize) indexOutOfRange();
         }
         MemPool* fPool;
-        T* fData = nullptr;
+        T fInline[kInline] = {};
+        T* fData = fInline;
         int fSize = 0;
-        int fCapacity = 0;
+        int fCapacity = kInline;
     };
 
     [[noreturn]] static void indexOutOfRange();
@@ -158,7 +163,7 @@ private:
 class KIV_API KIVCGType {
 public:
     // An empty descriptor: no flags, no parameters, pointer level 0.
-    KIVCGType(CG_Ctx* aCtx, MemPool* aPool);
+    KIVCGType(CG_Ctx* aCtx, MemPool* aPool) : fCtx(aCtx), fPool(aPool) {}
     // The analysis of aType, in its context, with parameters in the
     // context's pool0 or in aPool.
     explicit KIVCGType(CG::Type* aType);
@@ -166,7 +171,10 @@ public:
     // A copy has its own parameter blocks, in the source's pool.
     KIVCGType(KIVCGType const& aOther);
     KIVCGType& operator=(KIVCGType const& aOther);
-    ~KIVCGType();
+    // Gives the parameter blocks back to the pool.
+    ~KIVCGType() {
+        if (fFixPointPrm || fMatrixPrm) dropParameterBlocks();
+    }
 
     CG_Ctx* getCtx() const { return fCtx; }
     void setCtx(CG_Ctx* c) { fCtx = c; }
@@ -336,15 +344,18 @@ public:
 private:
     void dropFixPointPrm();
     void dropMatrixPrm();
+    void dropParameterBlocks();
     MatrixTypeParams& matrix() const;
     void analyse(CG::Type* aType);
     void analyseMatrix(CG::MatrixType* m);
-    void swapContents(KIVCGType& o);
+    void takeContents(KIVCGType& o);
 
     CG_Ctx* fCtx;
     MemPool* fPool;
     FXP::DataType* fFixPointPrm = nullptr;
     MatrixTypeParams* fMatrixPrm = nullptr;
+    // from here to the end plain values, which a descriptor taking over
+    // another's contents copies as one block
     CG::Type* fBaseType = nullptr;
     char const* fRenamedTypeName = nullptr;
     int32_t fNumIntegerBits = 0;

@@ -27,7 +27,7 @@ CallExpr* NodeFactory::callExpr(Expr* callee, Expr* const* args, unsigned n, Typ
     checkOperands(callee, args, n);
     if (Fcn* f = fcnOf(callee); f && f->numInputs() != n)
         client_assertion_failed(kSrc, __LINE__, "the number of arguments differs from the function's inputs");
-    CallExpr* c = fCtx->pool0().make<CallExpr>(CallExpr(OP::CALL, fCfg, t, ports(n + 1), n + 1, n));
+    CallExpr* c = place<CallExpr>(n + 1, OP::CALL, fCfg, t, n + 1, n);
     Node::setInData(c, 0, callee);
     for (unsigned i = 0; i < n; ++i) Node::setInData(c, i + 1, args[i]);
     return c;
@@ -42,9 +42,9 @@ MultiOutputCallExpr* NodeFactory::multiOutputCallExpr(Expr* callee, Expr* const*
         client_assertion_failed(kSrc, __LINE__,
                                 "the numbers of inputs and outputs differ from the function's parameters");
     unsigned n = 1 + numInputs + numOutputs;
-    MultiOutputCallExpr* c = fCtx->pool0().make<MultiOutputCallExpr>(
-        MultiOutputCallExpr(OP::MULTI_OUTPUT_CALL, fCfg, cg_ctx_type(fCtx, CG_VOID), ports(n), n, numInputs));
-    c->fAttribute = outputsByAddress ? 1 : 0;
+    MultiOutputCallExpr* c =
+        place<MultiOutputCallExpr, true>(n, OP::MULTI_OUTPUT_CALL, fCfg, cg_ctx_type(fCtx, CG_VOID), n, numInputs);
+    c->setAttribute(outputsByAddress ? 1 : 0);
     Node::setInData(c, 0, callee);
     for (unsigned i = 0; i < numInputs; ++i) Node::setInData(c, 1 + i, inputs[i]);
     for (unsigned j = 0; j < numOutputs; ++j) Node::setInData(c, 1 + numInputs + j, outputs[j]);
@@ -57,10 +57,9 @@ Expr* NodeFactory::cloneCall(AbstractCallExpr* e) {
     unsigned n = e->numInData();
     AbstractCallExpr* c;
     if (CallExpr::isa(e))
-        c = fCtx->pool0().make<CallExpr>(CallExpr(OP::CALL, fCfg, e->type(), ports(n), n, e->numInputs()));
+        c = place<CallExpr>(n, OP::CALL, fCfg, e->type(), n, e->numInputs());
     else
-        c = fCtx->pool0().make<MultiOutputCallExpr>(
-            MultiOutputCallExpr(OP::MULTI_OUTPUT_CALL, fCfg, e->type(), ports(n), n, e->numInputs()));
+        c = place<MultiOutputCallExpr, true>(n, OP::MULTI_OUTPUT_CALL, fCfg, e->type(), n, e->numInputs());
     c->setElementwise(e->isElementwise());
     return c;
 }

@@ -221,7 +221,7 @@ Expr* NodeFactory::symbolicSizeExpr(SymbolicSize* s) {
             int64_t v = s->size64().raw();
             return constExpr(cf.quasiNumericBits(index, static_cast<uint64_t>(v) & 0xffffffffu));
         }
-        case SymbolicSizeKind::Id: return fCtx->pool0().make<SymbolicSizeExpr>(SymbolicSizeExpr(fCfg, index, s));
+        case SymbolicSizeKind::Id: return place<SymbolicSizeExpr>(0, fCfg, index, s);
         default: break;
     }
     OP op = s->sizeKind() == SymbolicSizeKind::Add        ? OP::ADD

@@ -297,9 +297,7 @@ CG::String* CG_Ctx::internString(char const* text, std::size_t n) {
     std::size_t free = 0;
     bool numbered = false;
     if (CG::String* known = existingString(text, n, h, &free, &numbered)) return known;
-    char* copy = static_cast<char*>(fPool0.alloc(n + 1));
-    std::memcpy(copy, text, n + 1);
-    CG::String* made = fPool0.make<CG::String>(CG::String(copy, n, h));
+    CG::String* made = CG::String::make(fPool0, text, n, h);
     fImpl->strings.add(free, made);
     if (numbered) fImpl->numbered.add(h);
     return made;
@@ -324,9 +322,7 @@ CG::String* CG_Ctx::numberedName(CG::String* base, unsigned k, char const* text,
         }
         list = grown;
     }
-    char* copy = static_cast<char*>(fPool0.alloc(n + 1));
-    std::memcpy(copy, text, n + 1);
-    CG::String* made = fPool0.make<CG::String>(CG::String(copy, n, h));
+    CG::String* made = CG::String::make(fPool0, text, n, h);
     list->names[k] = made;
     return made;
 }
@@ -451,7 +447,10 @@ Symbol* Scope::lookupLocal(String* name) const {
 
 String* Scope::uniqueName(char const* base) {
     std::size_t const stem = std::strlen(base);
-    String* s = fCtx->internString(base, stem);
+    String* s = fLastBase && fLastBase->length() == stem && std::memcmp(fLastBase->text(), base, stem) == 0
+                    ? fLastBase
+                    : fCtx->internString(base, stem);
+    fLastBase = s;
     Symbol* taken = lookupLocal(s);
     if (!taken) return s;
     // The search resumes where the last one for this base ended, so that n
@@ -466,6 +465,13 @@ String* Scope::uniqueName(char const* base) {
     std::memcpy(n, base, stem);
     n[stem] = '_';
     for (unsigned i = taken->fNextSuffix ? taken->fNextSuffix : 1;; ++i) {
+        // a name this base was numbered with before is found without its text
+        CG::Numbered const* list = s->fNumbered;
+        if (String* known = list && i < list->capacity ? list->names[i] : nullptr) {
+            if (lookupLocal(known)) continue;
+            taken->fNextSuffix = i;
+            return known;
+        }
         char digits[10];
         int k = 0;
         for (unsigned v = i; v; v /= 10) digits[k++] = static_cast<char>('0' + v % 10);

@@ -5,10 +5,6 @@ namespace CG {
 
 TypeChecker::~TypeChecker() = default;
 
-bool TypeChecker::isUntyped(Type const* t, CG_Ctx* ctx) {
-    return !t || t->kind() == TypeKind::Untyped || (ctx && t == cg_ctx_type(ctx, CG_UNKNOWN));
-}
-
 Type* TypeChecker::expectedType(Expr* e) {
     if (!e) client_assertion_failed("platform\\cg_typecheck", __LINE__, "e != 0");
     Type* t = e->type();

@@ -64,16 +64,17 @@ double QuasiNumericConst::doubleValue() const {
 
 void Node::setInData(Node* n, unsigned p, Expr* e) {
     if (p >= n->fNumIn) client_assertion_failed(kSrc, __LINE__, "port < numInData()");
-    Expr* old = n->fIn[p];
+    Expr** ports = n->ports();
+    Expr* old = ports[p];
     if (old == e) return;
     if (old && old->fOut == n && old->fOutIdx == p) old->fOut = nullptr;
     if (e) {
         // an expression has one consumer: leaving its old place empties it
-        if (e->fOut && e->fOut->fIn[e->fOutIdx] == e) e->fOut->fIn[e->fOutIdx] = nullptr;
+        if (e->fOut && e->fOut->ports()[e->fOutIdx] == e) e->fOut->ports()[e->fOutIdx] = nullptr;
         e->fOut = n;
         e->fOutIdx = p;
     }
-    n->fIn[p] = e;
+    ports[p] = e;
     n->markCfgDirty();
 }
 
@@ -91,22 +92,25 @@ void Expr::swap(Expr* other) {
     Node* otherOut = other->fOut;
     unsigned otherIdx = other->fOutIdx;
     // detach both, then put each where the other was
-    if (myOut) myOut->fIn[myIdx] = nullptr;
-    if (otherOut) otherOut->fIn[otherIdx] = nullptr;
+    if (myOut) myOut->ports()[myIdx] = nullptr;
+    if (otherOut) otherOut->ports()[otherIdx] = nullptr;
     fOut = nullptr;
     other->fOut = nullptr;
     if (myOut && myOut != other) Node::setInData(myOut, myIdx, other);
     if (otherOut && otherOut != this) Node::setInData(otherOut, otherIdx, this);
 }
 
+void Expr::refuseModes() { client_assertion_failed(kSrc, __LINE__, "a variable node carries no fixed-point modes"); }
+
 void Expr::setMathModes(MathModes const& m) {
     if (!fCfg) client_assertion_failed(kSrc, __LINE__, "expression without a graph");
-    fModes = fCfg->context()->sharedModes(m);
+    setMathModes(fCfg->context()->sharedModes(m));
 }
 
 void Expr::setOverflowMode(OverflowMode o) {
-    if (overflowMode() == o && fModes) return;
-    MathModes m = fModes ? *fModes : MathModes();
+    MathModes const* now = mathModes();
+    if (overflowMode() == o && now) return;
+    MathModes m = now ? *now : MathModes();
     m.overflow = o;
     setMathModes(m);
 }
@@ -155,31 +159,59 @@ SymbolicSize* VectorExpr::getSymbolicNumElements() const {
 
 // ---------------------------------------------------------------- factory
 
-template <class N, class... A>
-N* NodeFactory::make(A&&... a) {
-    N* n = fCtx->pool0().make<N>(N(std::forward<A>(a)...));
+namespace {
+
+// The block of a node: the words that go before it (its ports last), then
+// the node itself, whose place is returned.  Most nodes have a few words,
+// cleared here one by one.
+inline __attribute__((always_inline)) void* carveNode(MemPool& pool, unsigned words, std::size_t nodeBytes) {
+    auto* block = static_cast<Expr**>(pool.alloc(sizeof(Expr*) * words + nodeBytes));
+    switch (words) {
+        case 4: block[3] = nullptr; [[fallthrough]];
+        case 3: block[2] = nullptr; [[fallthrough]];
+        case 2: block[1] = nullptr; [[fallthrough]];
+        case 1: block[0] = nullptr; [[fallthrough]];
+        case 0: break;
+        default: std::memset(static_cast<void*>(block), 0, sizeof(Expr*) * words);
+    }
+    return block + words;
+}
+
+}  // namespace
+
+void* NodeFactory::nodeBlock(unsigned words, std::size_t nodeBytes) {
+    return carveNode(fCtx->pool0(), words, nodeBytes);
+}
+
+template <class N, bool Attributed, class... A>
+inline __attribute__((always_inline)) N* NodeFactory::make(unsigned numPorts, A&&... a) {
+    static_assert(alignof(N) <= MemPool::kAlign, "pool blocks are aligned to 8 bytes");
+    void* place = carveNode(fCtx->pool0(), wordsBefore<N, Attributed>(numPorts), sizeof(N));
+    N* n = new (place) N(std::forward<A>(a)...);
     // a node made to rewrite or extend another is reported where that is
     if (auto const* p = TagCreatorSourceLocationPropagator::active()) p->tagCreated(fCtx, n);
     return n;
 }
 
-Expr** NodeFactory::ports(unsigned n) { return n ? fCtx->pool0().allocArray<Expr*>(n) : nullptr; }
-
-ConstExpr* NodeFactory::constExpr(Const* c) { return make<ConstExpr>(fCfg, c); }
+ConstExpr* NodeFactory::constExpr(Const* c) { return make<ConstExpr>(0, fCfg, c); }
 // a variable node is the variable's place: of a pointer to its type
 VarExpr* NodeFactory::varExpr(Var* v) {
     if (!v) client_assertion_failed(kSrc, __LINE__, "v != 0");
-    return make<VarExpr>(fCfg, v, v->type() ? fCtx->pointerType(v->type(), nullptr, nullptr) : nullptr);
+    return make<VarExpr>(0, fCfg, v, v->type() ? fCtx->pointerType(v->type(), nullptr, nullptr) : nullptr);
 }
-SizeofExpr* NodeFactory::sizeofExpr(Type* arg, Type* t) { return make<SizeofExpr>(fCfg, arg, t); }
+SizeofExpr* NodeFactory::sizeofExpr(Type* arg, Type* t) { return make<SizeofExpr>(0, fCfg, arg, t); }
 
 Expr* NodeFactory::opExpr(OP op, Expr* const* in, unsigned n, Type* t) {
     if (n && !in) client_assertion_failed(kSrc, __LINE__, "in != 0");
     // a member node is always a StructMemberExpr, so that its class can be
     // told by its operation; made here it has no field
-    Expr* e = opIsA(op, NodeView::StructMemberExpr)
-                  ? static_cast<Expr*>(make<StructMemberExpr>(op, fCfg, t, ports(n), n, nullptr))
-                  : make<Expr>(op, fCfg, t, ports(n), n);
+    Expr* e;
+    if (opIsA(op, NodeView::StructMemberExpr))
+        e = make<StructMemberExpr>(n, op, fCfg, t, n, nullptr);
+    else if (Expr::opHasAttribute(op))
+        e = make<Expr, true>(n, op, fCfg, t, n);
+    else
+        e = make<Expr>(n, op, fCfg, t, n);
     for (unsigned i = 0; i < n; ++i)
         if (in[i]) Node::setInData(e, i, in[i]);
     return e;
@@ -199,7 +231,7 @@ Expr* NodeFactory::castExpr(Expr* e, Type* t) { return unaryExpr(OP::CAST, e, t)
 
 StructMemberExpr* NodeFactory::memberExpr(OP op, Expr* s, String* fieldName, Type* t) {
     if (!fieldName) client_assertion_failed(kSrc, __LINE__, "fieldName != 0");
-    auto* e = make<StructMemberExpr>(op, fCfg, t, ports(1), 1u, fieldName);
+    auto* e = make<StructMemberExpr>(1, op, fCfg, t, 1u, fieldName);
     if (s) Node::setInData(e, 0, s);
     return e;
 }
@@ -216,14 +248,14 @@ Expr* NodeFactory::matrixDimsRefExpr(Expr* m, Type* t) { return unaryExpr(OP::MA
 
 Expr* NodeFactory::reinterpretCastExpr(Expr* e, Type* t, bool changeContainer) {
     Expr* r = unaryExpr(OP::REINTERPRET_CAST, e, t);
-    r->fAttribute = changeContainer ? 1 : 0;
+    r->setAttribute(changeContainer ? 1 : 0);
     return r;
 }
 
 Expr* NodeFactory::matrixCatExpr(int dimension, Expr* const* in, unsigned n, Type* t) {
     if (dimension < 0) client_assertion_failed(kSrc, __LINE__, "dimension >= 0");
     Expr* e = opExpr(OP::MATRIX_CAT, in, n, t);
-    e->fAttribute = dimension;
+    e->setAttribute(dimension);
     return e;
 }
 
@@ -239,19 +271,22 @@ Expr* NodeFactory::cloneExpr(Expr* e) {
             c = varExpr(v->var());
         } else if (auto* z = SizeofExpr::cast(x)) {
             c = sizeofExpr(z->typeArg(), z->type());
+        } else if (auto* size = SymbolicSizeExpr::cast(x)) {
+            c = make<SymbolicSizeExpr>(0, fCfg, x->type(), size->size());
         } else if (auto* call = AbstractCallExpr::cast(x)) {
             c = cloneCall(call);
         } else {
             if (x->isStmt()) client_assertion_failed(kSrc, __LINE__, "Expr::isa(e)");
             unsigned const n = x->numInData();
             if (auto* m = StructMemberExpr::cast(x))
-                c = make<StructMemberExpr>(x->op(), fCfg, x->type(), ports(n), n, m->fieldName());
+                c = make<StructMemberExpr>(n, x->op(), fCfg, x->type(), n, m->fieldName());
             else
-                c = make<Expr>(x->op(), fCfg, x->type(), ports(n), n);
+                c = Expr::opHasAttribute(x->op()) ? make<Expr, true>(n, x->op(), fCfg, x->type(), n)
+                                                  : make<Expr>(n, x->op(), fCfg, x->type(), n);
         }
         c->fType = x->type();
-        c->fModes = x->mathModes();
-        c->fAttribute = x->opAttribute();
+        if (MathModes const* m = x->mathModes()) c->setMathModes(m);
+        c->setAttribute(x->opAttribute());
         c->setFlags(x->flags() & ~Node::kMarkedForDeletion);
         return c;
     };
@@ -273,17 +308,17 @@ Expr* NodeFactory::cloneExpr(Expr* e) {
 }
 
 ExprStmt* NodeFactory::exprStmt(Expr* e) {
-    ExprStmt* s = make<ExprStmt>(OP::EXPR_STMT, fCfg, nullptr, ports(1), 1u);
+    ExprStmt* s = make<ExprStmt>(1, OP::EXPR_STMT, fCfg, nullptr, 1u);
     Node::setInData(s, 0, e);
     return s;
 }
 
 CommentStmt* NodeFactory::commentStmt(char const* text) {
-    return make<CommentStmt>(fCfg, fCtx->pool0().strdup(text ? text : ""));
+    return make<CommentStmt>(0, fCfg, fCtx->pool0().strdup(text ? text : ""));
 }
 
 IfStmt* NodeFactory::ifStmt(Expr* cond, Region* thenR, Region* elseR) {
-    IfStmt* s = make<IfStmt>(OP::IF_STMT, fCfg, nullptr, ports(1), 1u);
+    IfStmt* s = make<IfStmt>(1, OP::IF_STMT, fCfg, nullptr, 1u);
     Node::setInData(s, 0, cond);
     s->fThen = thenR;
     s->fElse = elseR;
@@ -291,14 +326,14 @@ IfStmt* NodeFactory::ifStmt(Expr* cond, Region* thenR, Region* elseR) {
 }
 
 WhileStmt* NodeFactory::whileStmt(Expr* cond, Region* body) {
-    WhileStmt* s = make<WhileStmt>(OP::WHILE_STMT, fCfg, nullptr, ports(1), 1u);
+    WhileStmt* s = make<WhileStmt>(1, OP::WHILE_STMT, fCfg, nullptr, 1u);
     Node::setInData(s, 0, cond);
     s->fBody = body;
     return s;
 }
 
 ForEntryStmt* NodeFactory::forEntryStmt(Expr* index, Expr* range, Region* body) {
-    ForEntryStmt* s = make<ForEntryStmt>(OP::FOR_ENTRY_STMT, fCfg, nullptr, ports(2), 2u);
+    ForEntryStmt* s = make<ForEntryStmt>(2, OP::FOR_ENTRY_STMT, fCfg, nullptr, 2u);
     Node::setInData(s, 0, index);
     Node::setInData(s, 1, range);
     s->fBody = body;
@@ -307,7 +342,7 @@ ForEntryStmt* NodeFactory::forEntryStmt(Expr* index, Expr* range, Region* body) 
 
 SwitchStmt* NodeFactory::switchStmt(Expr* cond, Expr* const* labels, Region* const* bodies, unsigned n,
                                     Region* dflt) {
-    SwitchStmt* s = make<SwitchStmt>(OP::SWITCH_STMT, fCfg, nullptr, ports(n + 1), n + 1);
+    SwitchStmt* s = make<SwitchStmt>(n + 1, OP::SWITCH_STMT, fCfg, nullptr, n + 1);
     Node::setInData(s, 0, cond);
     s->fBodies = fCtx->pool0().allocArray<Region*>(n);
     for (unsigned i = 0; i < n; ++i) {
@@ -318,7 +353,7 @@ SwitchStmt* NodeFactory::switchStmt(Expr* cond, Expr* const* labels, Region* con
     return s;
 }
 
-SeseStmt* NodeFactory::boundaryStmt(OP op) { return make<SeseStmt>(op, fCfg, nullptr, nullptr, 0u); }
+SeseStmt* NodeFactory::boundaryStmt(OP op) { return make<SeseStmt>(0, op, fCfg, nullptr, 0u); }
 
 Edge* NodeFactory::link(SeseStmt* from, SeseStmt* to) {
     Edge* e = fCtx->pool0().make<Edge>(Edge(from, to));

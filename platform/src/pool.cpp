@@ -44,6 +44,7 @@ void* MemPool::allocFromNewChunk(std::size_t n) {
 void MemPool::free(void* p, std::size_t bytes) {
     if (!p) return;
     std::size_t n = roundUp(bytes ? bytes : 1, kAlign);
+    if (fInUse > fPeakInUse) fPeakInUse = fInUse;
     fInUse -= n;
     std::size_t cls = n / kAlign - 1;
     if (cls < kClasses) {

@@ -347,7 +347,7 @@ TagHandlerRegistry::~TagHandlerRegistry() {
     }
 }
 
-TagHandler* TagHandlerRegistry::handler(int category) const {
+TagHandler* TagHandlerRegistry::handlerByMap(int category) const {
     auto it = fHandlers.find(category);
     return it == fHandlers.end() ? nullptr : it->second;
 }
@@ -365,4 +365,6 @@ void cg_ctx_register_handler(CG_Ctx* ctx, CG::TagHandler* h) {
     auto& handlers = ctx->handlerRegistry()->fHandlers;
     if (!handlers.emplace(h->category(), h).second)
         client_assertion_failed(CG::kSrc, __LINE__, "a tag handler of this category is already registered");
+    CG::TagHandlerRegistry* r = ctx->handlerRegistry();
+    if (h->category() >= 0 && h->category() < CG::TagHandlerRegistry::kDirect) r->fDirect[h->category()] = h;
 }

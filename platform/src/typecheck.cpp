@@ -184,6 +184,13 @@ Type* TypeChecker::operatorType(Expr* e) {
         return f ? f->returnType() : nullptr;
     }
     unsigned n = e->numInData();
+    // the common case, an elementwise operation of two inputs of one type,
+    // is of that type
+    if (rule == OpTyping::Elementwise && n == 2) {
+        Expr* a = e->inData(0);
+        Expr* b = e->inData(1);
+        if (a && b && a->type() == b->type() && !TypeChecker::isUntyped(a->type(), ctx)) return a->type();
+    }
     // most operators have a few inputs: those types stay on the stack
     Type* few[8] = {};
     std::vector<Type*> many(n > 8 ? n : 0, nullptr);
@@ -195,7 +202,7 @@ Type* TypeChecker::operatorType(Expr* e) {
         if (!x || TypeChecker::isUntyped(x->type(), ctx)) return nullptr;
         in[i] = x->type();
     }
-    Type* boolean = cg_ctx_type(ctx, CG_BOOLEAN);
+    Type* boolean = ctx->builtinType(CG_BOOLEAN);
     switch (rule) {
         case OpTyping::Elementwise: return n == 2 ? elementwise(ctx, in[0], in[1], e->op()) : nullptr;
         case OpTyping::Shift: return n == 2 ? inCommonShape(ctx, in[0], in[1], elementOf(in[0])) : nullptr;

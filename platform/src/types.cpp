@@ -93,13 +93,18 @@ CG::Type* CG_Ctx::makeBuiltinType(int id) {
 
 CG::IntegerType* CG_Ctx::integerType(bool isSigned, int bits, bool container) {
     if (bits <= 0) client_assertion_failed(kSrc, __LINE__, "bits > 0");
+    CG::IntegerType** slot = !container && bits < kIntegerSlots ? &fIntegers[isSigned ? 1 : 0][bits] : nullptr;
+    if (slot && *slot) return *slot;
     CG::TypeKind const kind = isSigned ? CG::TypeKind::SignedInt : CG::TypeKind::UnsignedInt;
     TypeKey k(kind);
     k.add((static_cast<uint64_t>(bits) << 1) | (container ? 1u : 0u));
-    if (void* found = findUnique(k)) return static_cast<CG::IntegerType*>(found);
-    auto* t = fPool0.make<CG::IntegerType>(CG::IntegerType(this, kind, bits, container));
-    t->fScope = fDefaultScope;
-    addUnique(k, t);
+    auto* t = static_cast<CG::IntegerType*>(findUnique(k));
+    if (!t) {
+        t = fPool0.make<CG::IntegerType>(CG::IntegerType(this, kind, bits, container));
+        t->fScope = fDefaultScope;
+        addUnique(k, t);
+    }
+    if (slot) *slot = t;
     return t;
 }
 
@@ -156,6 +161,16 @@ CG::MatrixType* CG_Ctx::matrixType(CG::Type* base, CG::SymbolicSize* const* dims
     if (!base) client_assertion_failed(kSrc, __LINE__, "base != 0");
     if (n && !dims) client_assertion_failed(kSrc, __LINE__, "dims[i] != 0");
     CG::TypeKind kind = dynamic ? CG::TypeKind::DynamicMatrix : CG::TypeKind::StaticMatrix;
+    // the key of an unnamed matrix is its base, its kind and its shape: the
+    // last one made over the base is it when those agree
+    if (!name && base->fLastUnnamedMatrix) {
+        auto* last = static_cast<CG::MatrixType*>(base->fLastUnnamedMatrix);
+        bool same = last->kind() == kind && last->fNumDims == n && last->fColMajor == colMajor;
+        for (unsigned i = 0; same && i < n; ++i)
+            same = dims[i] && last->fDims[i] == dims[i] &&
+                   last->fDynamic[i] == (dynamic && dynamicDims && dynamicDims[i]);
+        if (same) return last;
+    }
     LayerKey k(kind, base, name, s, fDefaultScope);
     s = k.scope;
     k.add((static_cast<uint64_t>(n) << 1) | (colMajor ? 1u : 0u));
@@ -163,7 +178,10 @@ CG::MatrixType* CG_Ctx::matrixType(CG::Type* base, CG::SymbolicSize* const* dims
         if (!dims[i]) client_assertion_failed(kSrc, __LINE__, "dims[i] != 0");
         k.add(dims[i], dynamic && dynamicDims && dynamicDims[i]);
     }
-    if (void* found = findUnique(k)) return static_cast<CG::MatrixType*>(found);
+    if (void* found = findUnique(k)) {
+        if (!name) base->fLastUnnamedMatrix = static_cast<CG::MatrixType*>(found);
+        return static_cast<CG::MatrixType*>(found);
+    }
     auto** d = fPool0.allocArray<CG::SymbolicSize*>(n);
     bool* f = fPool0.allocArray<bool>(n);
     for (unsigned i = 0; i < n; ++i) {
@@ -176,6 +194,7 @@ CG::MatrixType* CG_Ctx::matrixType(CG::Type* base, CG::SymbolicSize* const* dims
     else
         t = fPool0.make<CG::StaticMatrixType>(CG::StaticMatrixType(this, kind, s, name, base, d, f, n, colMajor));
     addUnique(k, t);
+    if (!name) base->fLastUnnamedMatrix = t;
     return t;
 }
 

@@ -98,7 +98,15 @@ Ublk_Value_Impl Ublk_Reference_Impl::converted(Ublk_Value_Impl const& newValue) 
     return cast(type(), newValue);
 }
 
-void Ublk_Reference_Impl::assign(Ublk_Value_Impl const& newValue) const { write(converted(newValue)); }
+void Ublk_Reference_Impl::assign(Ublk_Value_Impl const& newValue) const {
+    if (fCodeCtor != newValue.getCodeCtor()) fail(__LINE__, "fCodeCtor == newValue.getCodeCtor()");
+    Ublk_Type_Impl const own = type();
+    // a value of the reference's own type is written as it is
+    if (newValue.type().getType() == own.getType())
+        write(newValue);
+    else
+        write(cast(own, newValue));
+}
 
 void Ublk_Reference_Impl::write(Ublk_Value_Impl const& convertedValue) const {
     CG::Expr* value = convertedValue.getExpr();

@@ -1,7 +1,8 @@
 #include "kiv/value_impl.hpp"
 
-#include <boost/make_shared.hpp>
+#include <boost/shared_ptr.hpp>
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include "kiv/constant_impl.hpp"
@@ -78,6 +79,51 @@ CG::Expr* stringExpr(char const* text, char const* name) {
     return f->constE(c);
 }
 
+// A value's representation and the count of the shared pointer to it
+// share one block: the representation first, the count right after it.
+// The block goes back when the count does, so the deleter has nothing to
+// free (the representation is plain data).
+using Rep = Ublk_Value_Impl::SharedRepresentation;
+constexpr std::size_t kRepBytes = (sizeof(Rep) + 7) & ~std::size_t(7);
+
+struct KeepRep {
+    void operator()(Rep*) const noexcept {}
+};
+
+template <class T>
+struct InRepBlock {
+    using value_type = T;
+    explicit InRepBlock(void* b) : block(b) {}
+    template <class U>
+    InRepBlock(InRepBlock<U> const& o) : block(o.block) {}
+    T* allocate(std::size_t n);
+    void deallocate(T*, std::size_t) noexcept;
+    template <class U>
+    bool operator==(InRepBlock<U> const& o) const {
+        return block == o.block;
+    }
+    template <class U>
+    bool operator!=(InRepBlock<U> const& o) const {
+        return block != o.block;
+    }
+    void* block;
+};
+
+using RepCount = boost::detail::sp_counted_impl_pda<Rep*, KeepRep, InRepBlock<Rep>>;
+constexpr std::size_t kRepBlockBytes = kRepBytes + sizeof(RepCount);
+
+template <class T>
+T* InRepBlock<T>::allocate(std::size_t n) {
+    // the shared pointer asks for its count once, of the count's type
+    if (n * sizeof(T) > sizeof(RepCount)) throw std::bad_alloc();
+    return reinterpret_cast<T*>(static_cast<char*>(block) + kRepBytes);
+}
+
+template <class T>
+void InRepBlock<T>::deallocate(T*, std::size_t) noexcept {
+    cachedFree(block, kRepBlockBytes);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- representation
@@ -87,8 +133,9 @@ Ublk_Value_Impl::Ublk_Value_Impl(CG::Expr* e) : Ublk_Value_Impl(requireActiveCod
 Ublk_Value_Impl::Ublk_Value_Impl(Ublk_CodeCtor_Impl* codeCtor, CG::Expr* e) {
     if (!codeCtor) fail(__LINE__, "A value needs a code constructor; none was given.");
     if (!e) fail(__LINE__, "A value cannot be made from a null expression.");
-    fRep = boost::allocate_shared<SharedRepresentation>(CachingAllocator<SharedRepresentation>(),
-                                                         SharedRepresentation{codeCtor, e, false});
+    void* block = cachedAlloc(kRepBlockBytes);
+    fRep = boost::shared_ptr<SharedRepresentation>(new (block) SharedRepresentation{codeCtor, e, false}, KeepRep(),
+                                                   InRepBlock<SharedRepresentation>(block));
     codeCtor->propagateType(e);
 }
 
@@ -156,8 +203,8 @@ Ublk_Value_Impl Ublk_Value_Impl::fromDataValue(Ublk_Type_Impl const& type, FXP::
     CG::Type* st = s.getType();
     CG::Const* c = nullptr;
     if (CG::QuasiNumericType* q = CG::QuasiNumericType::cast(st)) {
-        c = factory.quasiNumericConst(q, convertTo(value, s), n, &CG::ConstFactory::defaultMathMode,
-                                      constantPredicate());
+        // converted once, by the constant's factory, as constants are
+        c = factory.quasiNumericConst(q, value, n, &CG::ConstFactory::defaultMathMode, constantPredicate());
     } else if (CG::EnumType* e = CG::EnumType::cast(st)) {
         c = factory.enumConst(e, enumIndex(value, e), n, constantPredicate());
     } else if (CG::StructType::isa(st)) {
@@ -169,7 +216,10 @@ Ublk_Value_Impl Ublk_Value_Impl::fromDataValue(Ublk_Type_Impl const& type, FXP::
     } else {
         fail(__LINE__, "Constructing a Value of this type is not supported.");
     }
-    return Ublk_Value_Impl(f->constE(c)).expandScalarTo(type, false);
+    // a scalar literal is its own value: no copy to drop
+    Ublk_Value_Impl literal(f->constE(c));
+    if (!type.isMatrix()) return literal;
+    return literal.expandScalarTo(type, false);
 }
 
 Ublk_Value_Impl Ublk_Value_Impl::complexConstant(Ublk_Type_Impl const& type, FXP::DataValue const& re,

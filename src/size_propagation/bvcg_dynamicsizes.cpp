@@ -6,6 +6,7 @@
 
 #include <sstream>
 #include <utility>
+#include <vector>
 
 #include <boost/make_shared.hpp>
 #include <boost/pointer_cast.hpp>
@@ -247,11 +248,13 @@ private:
 
 namespace ds = detail::dynamic_sizes;
 
-DynamicSizes::DynamicSizes() : fImpl(ds::InvalidImpl::instance()) {}
+DynamicSizes::ImplPtr const& DynamicSizes::invalidImpl() { return ds::InvalidImpl::instance(); }
 
-DynamicSizes::DynamicSizes(ImplPtr aImpl) : fImpl(aImpl ? std::move(aImpl) : ds::InvalidImpl::instance()) {}
+DynamicSizes::DynamicSizes(ImplPtr aImpl) {
+    if (aImpl && aImpl->isValid()) fImpl = std::move(aImpl);
+}
 
-DynamicSizes::DynamicSizes(CG::Expr* dimsExpr) : fImpl(ds::InvalidImpl::instance()) {
+DynamicSizes::DynamicSizes(CG::Expr* dimsExpr) {
     if (!dimsExpr) fail(__LINE__, "The dims expression is null.");
     CG::Type* t = dimsExpr->type();
     if (!(t != nullptr)) fail(__LINE__, "dimsExpr->type() != 0");
@@ -262,7 +265,7 @@ DynamicSizes::DynamicSizes(CG::Expr* dimsExpr) : fImpl(ds::InvalidImpl::instance
         fImpl = boost::make_shared<ds::NormalizedImpl>(dimsExpr);
 }
 
-DynamicSizes::DynamicSizes(std::vector<CG::Expr*> const& dimsVec) : fImpl(ds::InvalidImpl::instance()) {
+DynamicSizes::DynamicSizes(std::vector<CG::Expr*> const& dimsVec) {
     for (CG::Expr* e : dimsVec)
         if (!e) fail(__LINE__, "A dims expression of the list is null.");
     switch (dimsVec.size()) {
@@ -295,41 +298,57 @@ DynamicSizes DynamicSizes::ones(unsigned int nOnes) {
     return DynamicSizes(boost::make_shared<ds::NormalizedImpl>(nOnes));
 }
 
+// Left to right.  Once the sizes so far are normalized, each concatenation
+// copies them into a new description and appends the next: a list of n
+// sizes would copy O(n^2) items (a matrix may have a million dimensions).
+// From there on the items are appended once to one description, which is
+// what the concatenations one by one give.
 DynamicSizes DynamicSizes::concatAll(std::vector<DynamicSizes> const& aSizes) {
     if (aSizes.empty()) return DynamicSizes();
     DynamicSizes result = aSizes.front();
-    for (std::size_t i = 1; i < aSizes.size(); ++i) result = concat(result, aSizes[i]);
-    return result;
+    std::size_t i = 1;
+    for (; i < aSizes.size() && !boost::dynamic_pointer_cast<ds::NormalizedImpl const>(result.impl()); ++i)
+        result = concat(result, aSizes[i]);
+    if (i == aSizes.size()) return result;
+    std::vector<ds::NormalizedImpl::Ptr> rest;
+    rest.reserve(aSizes.size() - i);
+    for (; i < aSizes.size(); ++i) {
+        ImplPtr const& b = aSizes[i].impl();
+        if (auto normalized = boost::dynamic_pointer_cast<ds::NormalizedImpl const>(b))
+            rest.push_back(normalized);
+        else if (auto small = boost::dynamic_pointer_cast<ds::SmallImpl const>(b))
+            rest.push_back(small->toNormalized());
+        else
+            return DynamicSizes();  // invalid sizes make the whole invalid
+    }
+    return DynamicSizes(ds::NormalizedImpl::concatAll(
+        *boost::dynamic_pointer_cast<ds::NormalizedImpl const>(result.impl()), rest));
 }
 
-bool DynamicSizes::valid() const { return fImpl->isValid(); }
-
-void DynamicSizes::invalidate() {
-    if (valid()) fImpl = ds::InvalidImpl::instance();
-}
+void DynamicSizes::invalidate() { fImpl.reset(); }
 
 unsigned int DynamicSizes::ndims() const {
     ds::NDimsVisitor v;
-    fImpl->accept(v);
+    impl()->accept(v);
     return v.result();
 }
 
 DynamicSizes DynamicSizes::slice(unsigned int aStartIdx, unsigned int numElts) const {
     if (!(numElts > 0)) fail(__LINE__, "numElts > 0");
     ds::SliceVisitor v(aStartIdx, numElts);
-    fImpl->accept(v);
+    impl()->accept(v);
     return DynamicSizes(v.result());
 }
 
 DynamicSizes DynamicSizes::transpose() const {
     ds::TransposeVisitor v;
-    fImpl->accept(v);
+    impl()->accept(v);
     return DynamicSizes(v.result());
 }
 
 CG::Expr* DynamicSizes::sizeExpr(CG::NodeFactory const& aFactory) const {
     ds::SizeExprVisitor v(aFactory);
-    fImpl->accept(v);
+    impl()->accept(v);
     return v.result();
 }
 

@@ -54,16 +54,19 @@ void MatrixTypeParams::setNumDims(unsigned int n, bool aExtendDynamicSizes) {
     if (n > m) {
         fDims.growTo(n);
         fDynamicFlags.growTo(n);
-        BVCG::DynamicSizes sizes = aExtendDynamicSizes
-                                       ? BVCG::concat(fDynamicSizes, BVCG::DynamicSizes::ones(n - m))
-                                       : fDynamicSizes;
+        // Invalid sizes stay invalid whatever is concatenated to them, and
+        // sizes not extended stay as they are: new sizes are made only for
+        // valid ones to extend.
+        bool const extend = aExtendDynamicSizes && fDynamicSizes.valid();
+        BVCG::DynamicSizes sizes;
+        if (extend) sizes = BVCG::concat(fDynamicSizes, BVCG::DynamicSizes::ones(n - m));
         CG::SymbolicSize* const zero = CG::SymbolicSizeFactory(fCtx).size64(CG::Size64(0));
         for (unsigned i = m; i < n; ++i) {
             fDims.at(i) = zero;
             fDynamicFlags.at(i) = 0;
         }
         fNumDims = n;
-        BVCG::swap(fDynamicSizes, sizes);
+        if (extend) BVCG::swap(fDynamicSizes, sizes);
         checkDynDims();
     } else if (n < m) {
         for (unsigned i = n; i < m; ++i)
@@ -86,8 +89,12 @@ void MatrixTypeParams::setDim(unsigned int aIndex, CG::SymbolicSize* aSize) {
     fDims.at(aIndex) = aSize;
 }
 
+// Every change of the flags and of the count checks the invariant, so it
+// holds on entry; one flag changed then keeps it exactly when the flag is
+// among the first numDims, the count following it.  Checking that is what a
+// recount would find, without a walk over every dimension for each one set
+// (a matrix may have a million dimensions).
 void MatrixTypeParams::setDimDynamic(unsigned int aIndex, bool aDynamic) {
-    checkDynDims();
     bool const was = static_cast<int64_t>(aIndex) < fDynamicFlags.size() && fDynamicFlags.at(aIndex) == 1;
     if (aDynamic == was) return;
     fDynamicFlags.growTo(int64_t{aIndex} + 1);
@@ -95,7 +102,7 @@ void MatrixTypeParams::setDimDynamic(unsigned int aIndex, bool aDynamic) {
     int32_t const oldFlag = flag;
     flag = aDynamic ? 1 : 0;
     fNumDynamicDims += aDynamic ? 1 : -1;
-    if (!dynDimsConsistentWithKinds()) {
+    if (aIndex >= fNumDims) {
         // a dimension past the last one: the parameters stay as they were
         flag = oldFlag;
         fNumDynamicDims -= aDynamic ? 1 : -1;

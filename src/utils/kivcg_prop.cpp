@@ -54,9 +54,21 @@ PropagateSizes::PropagateSizes(CG::Const* aFcn, bool aRecurseOnInputs, CG::Scope
       fKit(nullptr) {
     CG::Fcn* fcn = CG::Fcn::cast(aFcn);
     if (!fcn) fail(__LINE__, "The size propagation pass needs a function constant.");
+    CG_Ctx* ctx = fcn->context();
     // (before the kit is lent: nothing may fail once it is)
-    if (!BVCG::TaintTag::categoryIsRegistered(fcn->context())) BVCG::TaintTag::registerCategory(fcn->context());
-    if (aKit.fLent) {
+    // (the category entry is the same for the whole process: it is asked
+    // for once)
+    static CG::GenericTag::CategoryHashEntry* const taint = BVCG::TaintTag::getCategory();
+    if (!CG::GenericTag::categoryIsRegistered(ctx, taint)) BVCG::TaintTag::registerCategory(ctx);
+    if (!aKit.fLent && aKit.fFacade && aKit.fFacade->fcn() == fcn && aKit.fPool && aKit.fPoolCtx == ctx) {
+        // the common case: the kit was last lent for this function
+        // (no rule changes the modes; a pass's own facade has none)
+        aKit.fFacade->setMathModes(CG::MathModes());
+        aKit.fLent = true;
+        fKit = &aKit;
+        fFacade = aKit.fFacade;
+        fPool = aKit.fPool;
+    } else if (aKit.fLent) {
         // a pass made while another works on the kit makes its own
         std::unique_ptr<CG::SimpleConstructionFacade> facade(
             new CG::SimpleConstructionFacade(fcn, fcn->context()->typeChecker(), nullptr));
@@ -126,6 +138,13 @@ void PropagateSizes::Kit::giveBack() {
 void PropagateSizes::apply() {
     CG::Cfg* graph = cfg();
     if (!graph) return;
+    // (only taint mode tags nodes: without a tag at the start there is none
+    // to find until the end)
+    struct Untagged {
+        bool& flag;
+        ~Untagged() { flag = false; }
+    } untagged{fUntagged};
+    fUntagged = !fTaintMode && BVCG::TaintTag::numberOfTags(context()) == 0;
     KIVCGType propType(context(), fPool);
     // each statement once, in the graph's order; no fixed point is sought
     for (CG::StmtIterator it(graph); !it.done(); ++it) {
@@ -213,17 +232,22 @@ CG::Type* PropagateSizes::currentType(CG::Node* aNode) const {
 }
 
 void PropagateSizes::propRHS(CG::Node* aNode, KIVCGType& propType) {
+    if (!fRecurseOnInputs) {
+        // the node's present type; only the run-time sizes of a dynamic
+        // matrix make nodes here, and a tainted node keeps its type as it is
+        propType.convert(currentType(aNode));
+        if (propType.isMatrix() && propType.isDynamic() && !isTainted(aNode)) {
+            CG::TagCreatorSourceLocationPropagator location(aNode);
+            convertDynamicDims(aNode, propType);
+        }
+        return;
+    }
     // nodes made now inherit aNode's source location
     CG::TagCreatorSourceLocationPropagator location(aNode);
     CG::Type* current = currentType(aNode);
     // a tainted node keeps its type and is not entered again
     if (isTainted(aNode)) {
         propType.convert(current);
-        return;
-    }
-    if (!fRecurseOnInputs) {
-        propType.convert(current);
-        convertDynamicDims(aNode, propType);
         return;
     }
     // custom code not typed yet is left as it is
@@ -268,9 +292,12 @@ void PropagateSizes::propUnexpected(CG::Node* aNode, KIVCGType&) {
     fail(__LINE__, message.c_str());
 }
 
-// An unhandled kind takes the type of its last input.
+// An unhandled kind takes the type of its last input.  One without inputs
+// keeps its own type: the descriptor it is handed holds what the caller
+// left there (another statement's type, or no type at all).
 void PropagateSizes::propUnhandled(CG::Node* aNode, KIVCGType& propType) {
     prop::trace("WARNING in KIVCG::propRHS - Unhandled node type '%s'\n", aNode->opName());
+    if (aNode->numInData() == 0) propType.convert(currentType(aNode));
     for (unsigned int i = 0; i < aNode->numInData(); ++i)
         if (!propInput(aNode, i, propType)) return;
     cg_node_set_output_type(aNode, propType.convert());
@@ -278,6 +305,7 @@ void PropagateSizes::propUnhandled(CG::Node* aNode, KIVCGType& propType) {
 
 void PropagateSizes::propUnhandledPlace(CG::Node* aNode, KIVCGType& propType) {
     prop::trace("WARNING in KIVCG::propLHS - Unhandled node type '%s'\n", aNode->opName());
+    if (aNode->numInData() == 0) propType.convert(currentType(aNode));
     for (unsigned int i = 0; i < aNode->numInData(); ++i)
         if (!propInput(aNode, i, propType)) return;
     cg_node_set_output_type(aNode, propType.convert());
@@ -289,6 +317,8 @@ bool PropagateSizes::propInput(CG::Node* aNode, unsigned int aPort, KIVCGType& a
     if (haveTaintingPayload()) return false;
     CG::Expr* input = aNode->inData(aPort);
     assertCondition(input != nullptr, "An input port of the node is empty.", __LINE__);
+    // the next input is fetched while this one is propagated
+    if (aPort + 1 < aNode->numInData()) __builtin_prefetch(aNode->inData(aPort + 1));
     propRHS(input, aType);
     return !haveTaintingPayload();
 }

@@ -59,12 +59,28 @@ void PropagateSizes::cleanUp() {
     // over those made on the way.
     auto const& nodes = graph->nodes();
     KIVCGType type = newType();
+    // A type turned into a descriptor gives the same descriptor every time
+    // (types do not change): whether it describes an unknown type is worked
+    // out once for each type and remembered, for the last types met, by
+    // address.
+    struct Seen {
+        CG::Type* type;
+        bool unknown;
+    };
+    Seen seen[16] = {};
     int rewrites = 0;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         CG::Node* n = nodes.begin()[i];
-        if (n->isMarkedForDeletion() || !n->type()) continue;
-        type.convert(n->type());
-        if (type.isUnknown()) continue;
+        // a tagged node keeps what taint mode left: its shapes are not
+        // known, and a rewrite would make an untagged node of it
+        if (n->isMarkedForDeletion() || !n->type() || isTainted(n)) continue;
+        CG::Type* const t = n->type();
+        Seen& known = seen[(reinterpret_cast<std::uintptr_t>(t) >> 4) % 16];
+        if (known.type != t) {
+            type.convert(t);
+            known = Seen{t, type.isUnknown()};
+        }
+        if (known.unknown) continue;
         CG::Expr* e = CG::Expr::cast(n);
         if (!e) continue;
         // what is made now is reported where the node is
@@ -200,19 +216,33 @@ void PropagateSizes::enforceMatrixSizeConstraint(CG::Node* aNode) const {
     if (CG::AddressType* p = CG::AddressType::cast(t)) t = p->base();
     CG::MatrixType* m = CG::MatrixType::cast(t);
     if (!m) return;
+    // a matrix type found within the limit once is within it for the rest
+    // of the pass (the limit is the index type's, of the pass's context)
+    CG::MatrixType const*& within = fWithinSizeLimit[(reinterpret_cast<std::uintptr_t>(m) >> 4) % kWithinSizeLimit];
+    if (within == m) return;
     CG::DynamicMatrixType* dynamic = CG::DynamicMatrixType::cast(m);
     CG::Size64 const count = dynamic ? dynamic->maxNumberOfElements() : m->numElements();
     if (count.isUnknown()) return;
     uint64_t const n = static_cast<uint64_t>(count.raw());
+    double const largest = fFacade->typeFactory().indexType()->max();
+    // A count of at most 2^53 is a double exactly, and so compares with the
+    // largest index exactly as a double: the value comparison below gives
+    // the same answer.
+    if (n <= (uint64_t{1} << 53) && !(static_cast<double>(n) > largest)) {
+        within = m;
+        return;
+    }
     // the largest index as a double value (compact layout: the IEEE bits,
     // little-endian)
-    double const largest = fFacade->typeFactory().indexType()->max();
     uint64_t bits;
     std::memcpy(&bits, &largest, sizeof bits);
     unsigned char largestBytes[8];
     for (int k = 0; k < 8; ++k) largestBytes[k] = static_cast<unsigned char>(bits >> (8 * k));
     FXP::DataValue const limit = FXP::DataValue::fromCompact(FXP::DataType::doubleT(), largestBytes);
-    if (!FXP::DataValue::fromUint64(n).isGreaterThan(limit)) return;
+    if (!FXP::DataValue::fromUint64(n).isGreaterThan(limit)) {
+        within = m;
+        return;
+    }
 
     CG::SourceLocationTag const* where = CG::getOldestSourceLocationTag(aNode);
     std::vector<std::string> const args = {where ? where->text() : "|Unknown block|",

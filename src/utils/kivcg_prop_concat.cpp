@@ -50,9 +50,11 @@ void PropagateSizes::propAbstractMatCat(CG::Node* aNode, KIVCGType& propType) {
         return;
     }
 
+    // (one type at least: a concatenation without operands stops at its
+    // empty port 0)
     std::vector<KIVCGType> operandTypes;
-    operandTypes.reserve(n);
-    for (unsigned int i = 0; i < n; ++i) operandTypes.emplace_back(context(), fPool);
+    operandTypes.reserve(std::max(n, 1u));
+    for (unsigned int i = 0; i < std::max(n, 1u); ++i) operandTypes.emplace_back(context(), fPool);
 
     if (!propInput(aNode, 0, operandTypes[0])) return;
     propType = operandTypes[0];
@@ -179,10 +181,11 @@ void PropagateSizes::propVectorCat(CG::Node* aNode, KIVCGType& propType) {
         return;
     }
 
+    // (a concatenation without operands stops at its empty port 0)
     std::vector<KIVCGType> operandTypes;
-    operandTypes.reserve(n);
+    operandTypes.reserve(std::max(n, 1u));
     bool anyDynamic = false;
-    for (unsigned int i = 0; i < n; ++i) {
+    for (unsigned int i = 0; i < std::max(n, 1u); ++i) {
         operandTypes.emplace_back(context(), fPool);
         if (!propInput(aNode, i, operandTypes[i])) return;
         anyDynamic = anyDynamic || (operandTypes[i].isMatrix() && operandTypes[i].isDynamic());
@@ -211,12 +214,26 @@ void PropagateSizes::propVectorCat(CG::Node* aNode, KIVCGType& propType) {
     for (unsigned int i = 0; i < n; ++i) {
         KIVCGType& operandType = operandTypes[i];
         CG::SymbolicSize* count = operandType.isMatrix() ? operandType.getMatrixSymbolicSize() : sizes.size64(1);
-        if (operandType.isMatrix() && operandType.getNumDimensions() != 2) {
+        if (operandType.isMatrix() && operandType.getNumDimensions() == 1) {
             operandType.addLeading1s(1);
             if (!isTrivialCount(count)) {
                 insertNDReshape(aNode->inData(i), operandType);
                 if (haveTaintingPayload()) return;
             }
+        } else if (operandType.isMatrix() && !operandType.isRowVector() && !isTrivialCount(count)) {
+            // a matrix of several rows (or dimensions) gives its elements,
+            // flat, as a row: the general concatenation along dimension 1
+            // that the vector concatenation becomes takes rows only
+            if (operandType.isDynamic()) {
+                insert1DReshape(aNode->inData(i), operandType);
+                operandType.addLeading1s(1);
+            } else {
+                operandType.setNumDimensions(2);
+                operandType.setDimension(0, sizes.size64(1));
+                operandType.setDimension(1, count);
+            }
+            insertNDReshape(aNode->inData(i), operandType);
+            if (haveTaintingPayload()) return;
         }
         total = sizes.addSize(total, count, true);
     }

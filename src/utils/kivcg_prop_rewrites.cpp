@@ -210,14 +210,39 @@ CG::Expr* PropagateSizes::composeMatrixDimension(KIVCGType const& type, unsigned
     return getMatrixDimSizeExpr(type, d);
 }
 
+namespace {
+
+// The most factors of an element count folded left.  A matrix may have
+// far more dimensions (the construction interface makes them by the ten
+// thousand), and a product folded left is as deep as it has factors: the
+// pass, whose rules descend into their inputs, would run out of stack
+// propagating it.  More factors are multiplied in a balanced tree, the
+// same product in an expression of logarithmic depth.
+constexpr unsigned int kLeftFoldedFactors = 64;
+
+}  // namespace
+
 CG::Expr* PropagateSizes::composeMatrixSize(KIVCGType const& type) {
     if (!type.isMatrix()) return fFacade->indexE(1);
     unsigned int const n = type.getNumDimensions();
     if (!type.isDynamic() || n == 0) return nodeFact().symbolicSizeExpr(type.getMatrixSymbolicSize());
-    CG::Expr* size = getMatrixDimSizeExpr(type, 0);
-    for (unsigned int i = 1; i < n; ++i)
-        size = fFacade->multiplyE(size, getMatrixDimSizeExpr(type, i), nullptr, fFacade->targetIntT());
-    return size;
+    CG::Type* const index = fFacade->targetIntT();
+    if (n <= kLeftFoldedFactors) {
+        CG::Expr* size = getMatrixDimSizeExpr(type, 0);
+        for (unsigned int i = 1; i < n; ++i)
+            size = fFacade->multiplyE(size, getMatrixDimSizeExpr(type, i), nullptr, index);
+        return size;
+    }
+    std::vector<CG::Expr*> factors(n);
+    for (unsigned int i = 0; i < n; ++i) factors[i] = getMatrixDimSizeExpr(type, i);
+    while (factors.size() > 1) {
+        std::size_t k = 0;
+        for (std::size_t i = 0; i < factors.size(); i += 2)
+            factors[k++] =
+                i + 1 < factors.size() ? fFacade->multiplyE(factors[i], factors[i + 1], nullptr, index) : factors[i];
+        factors.resize(k);
+    }
+    return factors[0];
 }
 
 CG::Expr* PropagateSizes::composeMatrixUpperBoundDimensions(KIVCGType const& type) {
@@ -254,6 +279,8 @@ CG::Expr* PropagateSizes::composeDynamicMatrixDimensions(KIVCGType const& type) 
 // ---------------------------------------------------------------- run-time sizes
 
 void PropagateSizes::convertDimsExpr(CG::Expr* dims, KIVCGType& type) {
+    // (a reshape made without its dimensions operand)
+    assertCondition(dims != nullptr, "An input port of the node is empty.", __LINE__);
     unsigned int const n = type.getNumDimensions();
     std::vector<BVCG::DynamicSizes> sizes;
     auto* dimsType = CG::MatrixType::cast(dims->type());
@@ -263,8 +290,11 @@ void PropagateSizes::convertDimsExpr(CG::Expr* dims, KIVCGType& type) {
         type.setDynamicSizes(BVCG::DynamicSizes::concatAll(sizes));
         return;
     }
-    assertCondition(n == dimsType->numElements().toSizeT(), "num_dims == dims_matrix_type->numElements().toSizeT()",
-                    __LINE__);
+    // a size vector of unknown length (a dynamic one) has no entry count to
+    // match the rank with: the check fails as for a length that differs
+    CG::Size64 const entries = dimsType->numElements();
+    assertCondition(!entries.isUnknown() && n == entries.toSizeT(),
+                    "num_dims == dims_matrix_type->numElements().toSizeT()", __LINE__);
     auto* constant = CG::ConstExpr::cast(dims);
     auto* column = constant ? CG::StaticMatrixConst::cast(constant->constant()) : nullptr;
     bool const isCat = CG::MatrixCatExpr::isa(dims) || dims->op() == CG::OP::VERTCAT;

@@ -276,6 +276,10 @@ void PropagateSizes::propCall(CG::Node* aNode, KIVCGType& propType) {
             (!paramType.isUnknown() || isElementwiseByName(fcn))) {
             elementwise = true;
             propType.setMatrixPrms(argType);
+        } else if (argType.isMatrix() && !paramType.isMatrix() && elementwise && !propType.isMatrix()) {
+            // a call marked elementwise whose callee is no matrix takes its
+            // shape from its first matrix argument
+            propType.setMatrixPrms(argType);
         }
     }
 
@@ -283,7 +287,9 @@ void PropagateSizes::propCall(CG::Node* aNode, KIVCGType& propType) {
         if (isDynamicMatrix(propType)) propType.invalidateDynamicSizes();
     } else {
         call->setElementwise(true);
-        if (!calleeType.isMatrix()) {
+        // (a call marked elementwise over scalars has a scalar shape: its
+        // callee stays as it is)
+        if (!calleeType.isMatrix() && propType.isMatrix()) {
             wrapPort(aNode, 0, [&](CG::Expr* callee) { return createMatrixExpand(propType, calleeType, callee); });
             calleeType.setMatrixPrms(propType);
         }

@@ -64,7 +64,9 @@ void PropagateSizes::setTaintingPayload(char const* aText, char const* aFile, un
     fTaintingPayload = BVCG::TaintingPayload(aText, aFile, aLine);
 }
 
-bool PropagateSizes::isTainted(CG::Node const* aNode) const { return BVCG::TaintTag::getTag(aNode) != nullptr; }
+bool PropagateSizes::isTainted(CG::Node const* aNode) const {
+    return !fUntagged && BVCG::TaintTag::getTag(aNode) != nullptr;
+}
 
 void PropagateSizes::markAsTainted(CG::Node* aNode) const {
     assertCondition(haveTaintingPayload(), "A node is tainted only with the payload of a failed check.", __LINE__);

@@ -21,7 +21,16 @@ constexpr int kLineNoType = 110;
 char const kUnhandledOperand[] = "KIVSetTypeRecursive::Unhandled CG_Obj type\n";
 char const kNoType[] = "KIVSetTypeRecursive::Never get here\n";
 
-bool usable(CG::Type* t, CG_Ctx* ctx) { return !CG::TypeChecker::isUntyped(t, ctx); }
+// What the search is asked in one context: the context, and its unknown
+// type (found once, not for every type looked at).
+struct Typing {
+    explicit Typing(CG_Ctx* aCtx) : ctx(aCtx), unknown(cg_ctx_type(aCtx, CG::CG_UNKNOWN)) {}
+    // Whether t gives a node a type, as CG::TypeChecker::isUntyped has it:
+    // not null, not of the untyped kind, not the context's unknown type.
+    bool usable(CG::Type const* t) const { return t && t->kind() != CG::TypeKind::Untyped && t != unknown; }
+    CG_Ctx* ctx;
+    CG::Type* unknown;
+};
 
 // An expression yields its value; a multi-output call writes its results
 // through the places among its operands and yields nothing itself.
@@ -82,14 +91,14 @@ private:
 // What settles a node without a look at its operands: a usable type of its
 // own, the boolean of a logical or relational operator, and the failure of
 // a node without operands.  True when aResult is the node's result.
-bool settledAtOnce(CG::Node* aNode, CG_Ctx* ctx, CG::Type*& aResult) {
-    if (usable(aNode->type(), ctx)) {
+bool settledAtOnce(CG::Node* aNode, Typing const& ty, CG::Type*& aResult) {
+    if (ty.usable(aNode->type())) {
         aResult = aNode->type();
         return true;
     }
     // (the operator's own type is left to its rule)
     if (isBooleanOperator(aNode->op())) {
-        aResult = cg_ctx_type(ctx, CG::CG_BOOLEAN);
+        aResult = cg_ctx_type(ty.ctx, CG::CG_BOOLEAN);
         return true;
     }
     if (aNode->numInData() == 0) {
@@ -102,15 +111,49 @@ bool settledAtOnce(CG::Node* aNode, CG_Ctx* ctx, CG::Type*& aResult) {
 
 // The end of a node's search: the type found becomes the node's (a negated
 // boolean an 8-bit integer of its shape); with none the node yields none.
-CG::Type* settle(Search const& s, CG_Ctx* ctx) {
+CG::Type* settle(Search const& s, Typing const& ty) {
     CG::Type* t = s.found;
-    if (!usable(t, ctx)) {
+    if (!ty.usable(t)) {
         client_assertion_failed(kSrc, kLineNoType, kNoType);
         return nullptr;
     }
-    if (s.node->op() == CG::OP::NEGATE && cgTypeIsBoolBased(t)) t = replaceBaseType(t, cg_ctx_type(ctx, CG::CG_INT8));
+    if (s.node->op() == CG::OP::NEGATE && cgTypeIsBoolBased(t))
+        t = replaceBaseType(t, cg_ctx_type(ty.ctx, CG::CG_INT8));
     cg_node_set_output_type(s.node, t);
     return t;
+}
+
+// Goes on through s's operands from port s.next.  The result is the
+// operand to be searched before s can go on (its port passed already), or
+// null when s's search is over: aResult is then the declared type of a
+// variable or constant operand (aDeclared) or s.found is what s yields.
+CG::Node* lookThrough(Search& s, Typing const& ty, CG::Type*& aResult, bool& aDeclared) {
+    aDeclared = false;
+    while (s.next < s.node->numInData()) {
+        unsigned const port = s.next++;
+        CG::Expr* operand = s.node->inData(port);
+        if (!operand) continue;
+        if (auto* v = CG::VarExpr::cast(operand)) {
+            aResult = v->var()->type();
+            aDeclared = true;
+            return nullptr;
+        }
+        if (auto* c = CG::ConstExpr::cast(operand)) {
+            aResult = c->constant()->type();
+            aDeclared = true;
+            return nullptr;
+        }
+        if (numOutputs(operand) == 0) {
+            client_assertion_failed(kSrc, kLineUnhandledOperand, kUnhandledOperand);
+            continue;
+        }
+        if (s.node->op() == CG::OP::CONDITIONAL && port == 0) continue;
+        CG::Type* t = nullptr;
+        if (!settledAtOnce(operand, ty, t)) return operand;
+        s.found = t;
+        if (ty.usable(t)) return nullptr;
+    }
+    return nullptr;
 }
 
 // The type of aNode found through its operands, or null; the nodes looked
@@ -119,51 +162,41 @@ CG::Type* settle(Search const& s, CG_Ctx* ctx) {
 // at once, its declared type whatever it is, and the node is left as it
 // is; a node operand is searched in turn (a conditional's condition
 // excepted), and the first that yields a usable type settles the node.
-CG::Type* KIVSetTypeRecursive(CG::Node* aNode, CG_Ctx* ctx) {
+//
+// Every operand here is an expression node: the IR has no bare variable
+// or constant in a port.  "A variable" is a variable expression
+// (CG::VarExpr) and its type is the variable's declared one,
+// CG::Var::type(), not the node's own type (a pointer to the variable, the
+// place it denotes); "a constant" is a constant expression (CG::ConstExpr)
+// and its type CG::Const::type().  Any other expression is a node looked
+// through: with one output (an expression other than a multi-output call)
+// it is searched in turn; without one it is the operand the search cannot
+// handle.
+CG::Type* KIVSetTypeRecursive(CG::Node* aNode, Typing const& ty) {
     CG::Type* result = nullptr;
-    if (settledAtOnce(aNode, ctx, result)) return result;
+    if (settledAtOnce(aNode, ty, result)) return result;
+    // most searches end one level down, without a stack
+    Search top{aNode, 0, nullptr};
+    bool declared = false;
+    CG::Node* enter = lookThrough(top, ty, result, declared);
+    if (!enter) return declared ? result : settle(top, ty);
     SearchStack stack;
-    stack.push({aNode, 0, nullptr});
+    stack.push(top);
+    stack.push({enter, 0, nullptr});
     for (;;) {
         Search& s = stack.back();
-        bool declared = false;
-        bool entered = false;
-        while (s.next < s.node->numInData()) {
-            unsigned const port = s.next++;
-            CG::Expr* operand = s.node->inData(port);
-            if (!operand) continue;
-            if (auto* v = CG::VarExpr::cast(operand)) {
-                result = v->var()->type();
-                declared = true;
-                break;
-            }
-            if (auto* c = CG::ConstExpr::cast(operand)) {
-                result = c->constant()->type();
-                declared = true;
-                break;
-            }
-            if (numOutputs(operand) == 0) {
-                client_assertion_failed(kSrc, kLineUnhandledOperand, kUnhandledOperand);
-                continue;
-            }
-            if (s.node->op() == CG::OP::CONDITIONAL && port == 0) continue;
-            CG::Type* t = nullptr;
-            if (!settledAtOnce(operand, ctx, t)) {
-                stack.push({operand, 0, nullptr});
-                entered = true;
-                break;
-            }
-            s.found = t;
-            if (usable(t, ctx)) break;
+        enter = lookThrough(s, ty, result, declared);
+        if (enter) {
+            stack.push({enter, 0, nullptr});
+            continue;
         }
-        if (entered) continue;
-        if (!declared) result = settle(s, ctx);
+        if (!declared) result = settle(s, ty);
         stack.pop();
         if (stack.empty()) return result;
         // back in the node that looked at this one
         Search& consumer = stack.back();
         consumer.found = result;
-        if (usable(result, ctx)) consumer.next = consumer.node->numInData();
+        if (ty.usable(result)) consumer.next = consumer.node->numInData();
     }
 }
 
@@ -175,6 +208,7 @@ void PropTypesPreCore(CG::Fcn* aFcn) {
     CG::Cfg* graph = aFcn ? aFcn->cfg() : nullptr;
     if (!graph) client_assertion_failed(kSrc, __LINE__, "PropTypesPreCore needs a function with a control-flow graph.");
     CG_Ctx* ctx = graph->context();
+    Typing const ty(ctx);
     // Asking for the list compacts a changed graph first.  Neither walk
     // changes the graph (types are not part of it), so the list stays as it
     // is until both are over.
@@ -188,9 +222,9 @@ void PropTypesPreCore(CG::Fcn* aFcn) {
     // each node comes after its operands, so most searches end one level
     // down
     for (CG::Node* n : nodes) {
-        if (numOutputs(n) != 1 || usable(n->type(), ctx)) continue;
-        CG::Type* t = KIVSetTypeRecursive(n, ctx);
-        if (usable(t, ctx)) cg_node_set_output_type(n, t);
+        if (numOutputs(n) != 1 || ty.usable(n->type())) continue;
+        CG::Type* t = KIVSetTypeRecursive(n, ty);
+        if (ty.usable(t)) cg_node_set_output_type(n, t);
     }
 }
 
@@ -209,9 +243,12 @@ CG::Type* KIVCGTypeChecker::expectedType(CG::Expr* e) {
     // before the pass)
     KIVCGType propType(ctx, &fcn->pool());
     unsigned const outputs = numOutputs(e);
-    if (outputs == 1 && !usable(e->type(), ctx)) {
-        CG::Type* t = KIVSetTypeRecursive(e, ctx);
-        if (usable(t, ctx)) cg_node_set_output_type(e, t);
+    if (outputs == 1) {
+        Typing const ty(ctx);
+        if (!ty.usable(e->type())) {
+            CG::Type* t = KIVSetTypeRecursive(e, ty);
+            if (ty.usable(t)) cg_node_set_output_type(e, t);
+        }
     }
     // the rule of e's kind on e alone: no taint, custom-code or size-limit
     // step applies to it

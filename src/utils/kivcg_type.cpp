@@ -3,9 +3,11 @@
 // kivcg_matrix_params.cpp.
 #include "kivcg/kivcg_type.hpp"
 
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <string>
-#include <utility>
+#include <type_traits>
 
 #include "kivcg/cg_type_helper.hpp"
 #include "platform/cg_except.hpp"
@@ -25,11 +27,23 @@ int checkedBits(int nBits, int line) {
     return nBits;
 }
 
+// The type one layer below c (its renamings taken off), or null when c is
+// not layered: the base of a complex, matrix or pointer type and the part
+// type of a lowered complex.
+CG::Type* layerBelow(CG::Type* c) {
+    switch (c->kind()) {
+        case CG::TypeKind::Complex: return static_cast<CG::ComplexType*>(c)->base();
+        case CG::TypeKind::StaticMatrix:
+        case CG::TypeKind::DynamicMatrix: return static_cast<CG::MatrixType*>(c)->base();
+        case CG::TypeKind::Pointer: return static_cast<CG::PointerType*>(c)->base();
+        case CG::TypeKind::Struct: return cg_type_is_complex_lo(c) ? cg_type_complex_base_lo(c) : nullptr;
+        default: return nullptr;
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- construction
-
-KIVCGType::KIVCGType(CG_Ctx* aCtx, MemPool* aPool) : fCtx(aCtx), fPool(aPool) {}
 
 KIVCGType::KIVCGType(CG::Type* aType) : fCtx(cg_obj_ctx(aType)), fPool(cg_ctx_pool0(fCtx)) { convert(aType); }
 
@@ -42,7 +56,10 @@ KIVCGType& KIVCGType::operator=(KIVCGType const& aOther) {
     return *this;
 }
 
-KIVCGType::~KIVCGType() { resetType(); }
+void KIVCGType::dropParameterBlocks() {
+    dropFixPointPrm();
+    dropMatrixPrm();
+}
 
 // Like the analysis, the copy is made on a fresh descriptor (in this one's
 // pool) and taken over when complete.
@@ -78,7 +95,7 @@ void KIVCGType::assign(KIVCGType const& aOther) {
     r.setMatrixPrms(aOther);
     r.fComplex = aOther.fComplex;
     r.fComplexLow = aOther.fComplexLow;
-    swapContents(r);
+    takeContents(r);
 }
 
 void KIVCGType::resetBaseType() {
@@ -102,34 +119,21 @@ void KIVCGType::resetType() {
     fComplex = fComplexLow = false;
 }
 
-void KIVCGType::swapContents(KIVCGType& o) {
-    std::swap(fCtx, o.fCtx);
-    std::swap(fPool, o.fPool);
-    std::swap(fFixPointPrm, o.fFixPointPrm);
-    std::swap(fMatrixPrm, o.fMatrixPrm);
-    std::swap(fBaseType, o.fBaseType);
-    std::swap(fRenamedTypeName, o.fRenamedTypeName);
-    std::swap(fNumIntegerBits, o.fNumIntegerBits);
-    std::swap(fMultiWordFixptLow, o.fMultiWordFixptLow);
-    std::swap(fComplex, o.fComplex);
-    std::swap(fComplexLow, o.fComplexLow);
-    std::swap(fPointerLevel, o.fPointerLevel);
-    std::swap(fSigned, o.fSigned);
-    std::swap(fUnsigned, o.fUnsigned);
-    std::swap(fBoolean, o.fBoolean);
-    std::swap(fSingle, o.fSingle);
-    std::swap(fDouble, o.fDouble);
-    std::swap(fQSCInt, o.fQSCInt);
-    std::swap(fString, o.fString);
-    std::swap(fChar, o.fChar);
-    std::swap(fVoid, o.fVoid);
-    std::swap(fStruct, o.fStruct);
-    std::swap(fEnumType, o.fEnumType);
-    std::swap(fFunction, o.fFunction);
-    std::swap(fUnknown, o.fUnknown);
-    std::swap(fUnTyped, o.fUnTyped);
-    std::swap(fError, o.fError);
-    std::swap(fRenamedType, o.fRenamedType);
+// (the blocks of this descriptor go back to the pool, o's become this
+// one's; o keeps its flags and is left without blocks)
+void KIVCGType::takeContents(KIVCGType& o) {
+    if (fFixPointPrm || fMatrixPrm) dropParameterBlocks();
+    fCtx = o.fCtx;
+    fPool = o.fPool;
+    fFixPointPrm = o.fFixPointPrm;
+    fMatrixPrm = o.fMatrixPrm;
+    o.fFixPointPrm = nullptr;
+    o.fMatrixPrm = nullptr;
+    // the flags and values from the base type on, in one copy
+    static_assert(std::is_standard_layout<KIVCGType>::value, "the flags are copied as one block");
+    constexpr std::size_t from = offsetof(KIVCGType, fBaseType);
+    std::memcpy(reinterpret_cast<char*>(this) + from, reinterpret_cast<char const*>(&o) + from,
+                sizeof(KIVCGType) - from);
 }
 
 void KIVCGType::setNumIntegerBits(int nBits) { fNumIntegerBits = checkedBits(nBits, __LINE__); }
@@ -143,7 +147,7 @@ void KIVCGType::convert(CG::Type* aType) {
     if (!aType) fail(__LINE__, "KIVCGType::convert was given a null type.");
     KIVCGType result(fCtx, fPool);
     result.analyse(aType);
-    swapContents(result);
+    takeContents(result);
 }
 
 void KIVCGType::analyse(CG::Type* aType) {
@@ -151,10 +155,10 @@ void KIVCGType::analyse(CG::Type* aType) {
     CG::Type* c = aType;
     for (;;) {
         // a chain of renamings: the name of the last one counts
-        while (cg_type_is_renamed(c)) {
+        while (auto* renamed = CG::RenamedType::cast(c)) {
             fRenamedType = true;
             fRenamedTypeName = c->declaredName() ? cg_string_toascii(c->declaredName()) : nullptr;
-            c = cg_type_unrenamed_type(c);
+            c = renamed->renamed();
         }
         // qualifiers do not change what the descriptor records
         c = cg_type_plain_type(c);
@@ -233,8 +237,10 @@ void KIVCGType::analyse(CG::Type* aType) {
             if (c != fBaseType) fail(__LINE__, "currType == getBaseType()");
             return;
         }
-        CG::Type* next = CG::cg_type_base_type_util(c, false);
-        if (next == c) return;
+        // the layer below c, as cg_type_base_type_util(c, false) gives it:
+        // a scalar has none
+        CG::Type* next = layerBelow(c);
+        if (!next) return;
         c = next;
     }
 }

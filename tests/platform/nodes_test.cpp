@@ -247,6 +247,23 @@ TEST_F(Nodes, CloneKeepsEmptyPortsAndDropsTheDeletionMark) {
     EXPECT_EQ(nf.cloneExpr(nullptr), nullptr);
 }
 
+TEST_F(Nodes, CloneOfASymbolicSizeKeepsItsSize) {
+    // a copy of a size node is a size node of the same size: passes copy
+    // the dimensions of a matrix, which may be named sizes
+    CG::SymbolicSizeFactory sizes(ctx);
+    CG::SymbolicSize* n = sizes.idSize("N");
+    Expr* dims = add(nf.symbolicSizeExpr(n), nf.symbolicSizeExpr(sizes.size64(2)));
+    Expr* c = nf.cloneExpr(dims);
+    auto* cn = CG::SymbolicSizeExpr::cast(c->inData(0));
+    ASSERT_NE(cn, nullptr);
+    EXPECT_NE(cn, dims->inData(0));
+    EXPECT_EQ(cn->size(), n);
+    EXPECT_EQ(cn->type(), dims->inData(0)->type());
+    expectOnPort(cn, c, 0);
+    // a plain size is a constant, and stays one
+    EXPECT_NE(CG::ConstExpr::cast(c->inData(1)), nullptr);
+}
+
 // ---------------------------------------------------------------- types
 
 class Types : public ::testing::Test {

@@ -123,6 +123,27 @@ TEST_F(Ops, ModesNeedANodeInAGraph) {
     EXPECT_EQ(e->mathModes(), nullptr);
 }
 
+// A variable node is no operation: it carries no modes, and a clone of an
+// expression over it copies the operation's modes and not the variable's.
+TEST_F(Ops, AVariableNodeCarriesNoModes) {
+    Expr* place = facade->varE(facade->localV("m", dbl));
+    EXPECT_EQ(place->mathModes(), nullptr);
+    EXPECT_EQ(place->overflowMode(), CG::OverflowMode::None);
+    place->setMathModes(static_cast<CG::MathModes const*>(nullptr));
+    EXPECT_EQ(failureMessage([&] { place->setMathModes(CG::MathModes()); }),
+              "a variable node carries no fixed-point modes");
+    EXPECT_EQ(failureMessage([&] { place->setOverflowMode(CG::OverflowMode::Wrap); }),
+              "a variable node carries no fixed-point modes");
+    EXPECT_EQ(place->mathModes(), nullptr);
+
+    Expr* read = facade->derefE(place);
+    read->setOverflowMode(CG::OverflowMode::Saturate);
+    Expr* copy = facade->cloneE(read);
+    EXPECT_EQ(copy->mathModes(), read->mathModes());
+    EXPECT_EQ(copy->inData(0)->mathModes(), nullptr);
+    EXPECT_EQ(CG::VarExpr::cast(copy->inData(0))->var(), CG::VarExpr::cast(place)->var());
+}
+
 // ---------------------------------------------------------------- builders
 
 TEST_F(Ops, ConversionsAndReinterpretations) {
@@ -206,6 +227,23 @@ TEST_F(Ops, ConcatenationsKnowTheirDimension) {
     EXPECT_EQ(CG::AbstractMatrixCatExpr::cast(cat)->dimension(), 2);
     EXPECT_EQ(CG::AbstractMatrixCatExpr::cast(facade->cloneE(cat))->dimension(), 2) << "a clone keeps it";
     EXPECT_EQ(CG::printExpr(cat), "matrixCat<2>(v, v_1, v_2)");
+
+    // the dimension is kept beside the ports of a wide concatenation too,
+    // and rewiring its ports or its neighbours' leaves it alone
+    Expr* wide[5] = {var(dbl), var(dbl), var(dbl), var(dbl), var(dbl)};
+    Expr* before = facade->binaryE(OP::ADD, var(dbl), var(dbl), nullptr);
+    Expr* w = nf().matrixCatExpr(7, wide, 5, nullptr);
+    Expr* after = nf().reinterpretCastExpr(var(dbl), dbl, true);
+    Expr* other = var(dbl);
+    CG::Node::setInData(w, 4, other);
+    CG::Node::setInData(before, 1, wide[4]);
+    EXPECT_EQ(CG::AbstractMatrixCatExpr::cast(w)->dimension(), 7);
+    for (unsigned i = 0; i < 4; ++i) EXPECT_EQ(w->inData(i), wide[i]);
+    EXPECT_EQ(w->inData(4), other);
+    EXPECT_EQ(CG::Node::outData(wide[4]), before);
+    EXPECT_TRUE(CG::CastExpr::cast(after)->changesContainer());
+    EXPECT_EQ(before->opAttribute(), 0);
+    EXPECT_EQ(CG::printExpr(w), "matrixCat<7>(v_3, v_4, v_5, v_6, v_11)");
 
     Expr* h = facade->binaryE(OP::HORZCAT, var(dbl), var(dbl), nullptr);
     Expr* v = facade->binaryE(OP::VERTCAT, var(dbl), var(dbl), nullptr);

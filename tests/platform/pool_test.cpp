@@ -126,6 +126,24 @@ TEST(MemPool, ScratchWorkDoesNotGrowThePool) {
     EXPECT_EQ(pool.bytesInUse(), 0u);
 }
 
+TEST(MemPool, PeakBytesInUseIsTheHighWaterMark) {
+    MemPool pool;
+    EXPECT_EQ(pool.peakBytesInUse(), 0u);
+    void* a = pool.alloc(100);  // 104 counted
+    void* b = pool.alloc(40);
+    EXPECT_EQ(pool.peakBytesInUse(), 144u) << "the bytes in use now are the peak so far";
+    pool.free(a, 100);
+    EXPECT_EQ(pool.peakBytesInUse(), 144u) << "giving back keeps the mark";
+    void* c = pool.alloc(16);
+    EXPECT_EQ(pool.peakBytesInUse(), 144u) << "less than the mark in use again";
+    void* d = pool.alloc(200);
+    EXPECT_EQ(pool.bytesInUse(), 256u);
+    EXPECT_EQ(pool.peakBytesInUse(), 256u) << "a new high";
+    for (auto [p, n] : {std::pair<void*, std::size_t>{b, 40}, {c, 16}, {d, 200}}) pool.free(p, n);
+    EXPECT_EQ(pool.bytesInUse(), 0u);
+    EXPECT_EQ(pool.peakBytesInUse(), 256u);
+}
+
 TEST(MemPool, ArraysAreValueInitialisedAndStrdupCopies) {
     MemPool pool;
     EXPECT_EQ(pool.allocArray<int>(0), nullptr);

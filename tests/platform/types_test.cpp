@@ -7,6 +7,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -184,6 +185,35 @@ TEST_F(TypeModel, UnnamedLayersAreUniquedByStructureAndBelongToTheirParts) {
     EXPECT_NE(structure(nullptr, {{"a", dbl}}, scopeA), structure(nullptr, {{"a", dbl}}, scopeB));
     EXPECT_EQ(structure(nullptr, {{"a", dbl}}, scopeA)->scope(), scopeA);
     EXPECT_NE(ctx->renamedType(dbl, nullptr, scopeA), ctx->renamedType(dbl, nullptr, scopeB));
+}
+
+TEST_F(TypeModel, AMatrixAskedForInTurnWithOthersIsTheSameObject) {
+    // each shape asked for again after the others, over the same base
+    Type* const m23 = matrix(dbl, {2, 3});
+    Type* const m32 = matrix(dbl, {3, 2});
+    Type* const rowMajor = matrix(dbl, {2, 3}, false);
+    Type* const dyn = dynamicMatrix(dbl, {2, 3}, {false, true});
+    Type* const dynBoth = dynamicMatrix(dbl, {2, 3}, {true, true});
+    Type* const fewer = matrix(dbl, {2});
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(matrix(dbl, {2, 3}), m23);
+        EXPECT_EQ(matrix(dbl, {2}), fewer);
+        EXPECT_EQ(matrix(dbl, {2, 3}), m23);
+        EXPECT_EQ(dynamicMatrix(dbl, {2, 3}, {true, true}), dynBoth);
+        EXPECT_EQ(dynamicMatrix(dbl, {2, 3}, {false, true}), dyn);
+        EXPECT_EQ(matrix(dbl, {2, 3}, false), rowMajor);
+        EXPECT_EQ(matrix(dbl, {3, 2}), m32);
+        EXPECT_NE(matrix(sgl, {2, 3}), m23) << "another base";
+    }
+    std::set<Type*> const distinct = {m23, m32, rowMajor, dyn, dynBoth, fewer};
+    EXPECT_EQ(distinct.size(), 6u);
+    // a named matrix of the shape is another type, and the unnamed one stays
+    Size64 const d23[] = {Size64(2), Size64(3)};
+    Type* const named = types.matrixType(dbl, d23, 2, true, "M23");
+    EXPECT_NE(named, m23);
+    EXPECT_EQ(matrix(dbl, {2, 3}), m23);
+    EXPECT_EQ(types.matrixType(dbl, d23, 2, true, "M23"), named);
 }
 
 TEST_F(TypeModel, LayersAndParametersDistinguishTypes) {

@@ -226,6 +226,30 @@ TEST_F(DynamicSizesTest, OperationsOnEveryPairOfRepresentations) {
     }
 }
 
+TEST_F(DynamicSizesTest, ConcatenatingAListIsConcatenatingOneByOne) {
+    // every representation, many times over (a matrix may have a million
+    // dimensions, each with its run-time size): concatAll gives what the
+    // concatenations left to right give
+    Sizes const kinds = {DynamicSizes::ones(1), DynamicSizes(A), DynamicSizes::ones(3),
+                         DynamicSizes(std::vector<CG::Expr*>{A, B}), DynamicSizes(E3), DynamicSizes::ones(2),
+                         DynamicSizes(E2), BVCG::concat(DynamicSizes(B), DynamicSizes::ones(1))};
+    for (std::size_t first = 0; first < kinds.size(); ++first) {
+        SCOPED_TRACE(first);
+        Sizes list;
+        for (std::size_t i = 0; i < 200 * kinds.size(); ++i) list.push_back(kinds[(first + i) % kinds.size()]);
+        DynamicSizes folded = list.front();
+        for (std::size_t i = 1; i < list.size(); ++i) folded = BVCG::concat(folded, list[i]);
+        DynamicSizes const all = DynamicSizes::concatAll(list);
+        EXPECT_EQ(text(all), text(folded));
+        EXPECT_EQ(all.ndims(), folded.ndims());
+        // an invalid one anywhere makes the whole invalid
+        list[list.size() / 2] = DynamicSizes();
+        EXPECT_FALSE(DynamicSizes::concatAll(list).valid());
+    }
+    Sizes many(100000, DynamicSizes(A));
+    EXPECT_EQ(DynamicSizes::concatAll(many).ndims(), 100000u);
+}
+
 TEST_F(DynamicSizesTest, ConstructionAndDimensionCounts) {
     struct Case {
         DynamicSizes d;

@@ -162,6 +162,12 @@ TEST(PropConcat, ShapesOfConcatenationsAfterThePass) {
         {"a vector concatenation of a scalar, a 4-vector and a 1-by-2 row gives 1-by-7; the vector is reshaped",
          [](Env& e) { return e.vcat({e.read("s", e.dbl), e.read("v", e.mat({4})), e.read("w", e.mat({1, 2}))}); },
          "matrixCat<1>(s:double, reshape(v:double[4], {1, 4}:int32[2]):double[1x4], w:double[1x2]):double[1x7];\n"},
+        {"a matrix of several rows, or of three dimensions, is reshaped to the row of its elements",
+         [](Env& e) {
+             return e.vcat({e.read("m", e.mat({2, 3})), e.read("s", e.dbl), e.read("c", e.mat({1, 2, 2}))});
+         },
+         "matrixCat<1>(reshape(m:double[2x3], {1, 6}:int32[2]):double[1x6], s:double, reshape(c:double[1x2x2], "
+         "{1, 4}:int32[2]):double[1x4]):double[1x11];\n"},
         {"a vector of one element, or none, is not reshaped",
          [](Env& e) { return e.vcat({e.read("u", e.mat({1})), e.read("v", e.mat({0})), e.read("w", e.mat({2}))}); },
          "matrixCat<1>(u:double[1], v:double[0], reshape(w:double[2], {1, 2}:int32[2]):double[1x2]):double[1x3];\n"},
@@ -227,6 +233,14 @@ TEST(PropConcat, TheRunTimeSizesOfADynamicResult) {
          "int32):int32[2]):double[1x<=4], s:double):double[1x<=5];\n"
          "sizes: vertcat(1:int32, (matrixVal(matrixDims(v:double[<=4]):int32[1], 0:int32):int32 + 1:int32):int32):"
          "int32[2]"},
+        {"a vector concatenation of a dynamic matrix of several rows: its elements as a row of its run-time "
+         "element count",
+         [](Env& e) { return e.vcat({e.read("m", e.dyn({2, 3})), e.read("s", e.dbl)}); },
+         "vectorCat(reshape(m:double[<=2x<=3], vertcat(1:int32, (matrixVal(matrixDims(m:double[<=2x<=3]):int32[2], "
+         "0:int32):int32 * matrixVal(matrixDims(m:double[<=2x<=3]):int32[2], 1:int32):int32):int32):int32[2]):"
+         "double[1x<=6], s:double):double[1x<=7];\n"
+         "sizes: vertcat(1:int32, ((matrixVal(matrixDims(m:double[<=2x<=3]):int32[2], 0:int32):int32 * "
+         "matrixVal(matrixDims(m:double[<=2x<=3]):int32[2], 1:int32):int32):int32 + 1:int32):int32):int32[2]"},
         {"a vector concatenation led by a dynamic row keeps the row's run-time dimension 0",
          [](Env& e) { return e.vcat({e.read("r", e.dyn({1, 4})), e.read("s", e.dbl)}); },
          "vectorCat(r:double[<=1x<=4], s:double):double[1x<=5];\n"
@@ -254,6 +268,22 @@ TEST(PropConcat, TheRunTimeSizesOfADynamicResult) {
 
 // In taint mode an operand that fails a check stops the rule: the
 // concatenation keeps the type and the inputs it had.
+TEST(PropConcat, AConcatenationWithoutOperandsStopsAtItsEmptyPort) {
+    for (OP op : {OP::HORZCAT, OP::VERTCAT, OP::MATRIX_CAT, OP::VECTOR_CAT}) {
+        SCOPED_TRACE(CG::opName(op));
+        for (bool taintMode : {false, true}) {
+            Env e;
+            e.stmt(e.f->nodeFactory().opExpr(op, nullptr, 0, e.mat({1, 2})));
+            testhost::Failure const failure = failureOf([&] {
+                PropagateSizes pass(e.fcn, true, nullptr, taintMode);
+                pass.apply();
+            });
+            EXPECT_EQ(failure.message, "An input port of the node is empty.");
+            EXPECT_EQ(failure.file, "utils\\kivcg_prop");
+        }
+    }
+}
+
 TEST(PropConcat, AFailedOperandLeavesTheConcatenationAsItWas) {
     for (bool vector : {false, true}) {
         SCOPED_TRACE(vector ? "vector concatenation" : "horizontal concatenation");

@@ -499,7 +499,36 @@ TEST(PropMatrix, ReshapesExpansionsDimensionsAndReductions) {
         {"all of a place",
          [](Fn& g) { g.stmt(g.f->unaryE(OP::ALL, g.place("m", g.mat(g.dbl, {2, 3})), g.boolean)); },
          "!propType.isUnDefined() && !propType.isPointer()"},
+        // (a plain assertion: taint mode stops there too)
+        {"a dynamic reshape without its dimensions operand",
+         [](Fn& g) { g.stmt(g.f->unaryE(OP::RESHAPE, g.read("v", g.dyn(g.dbl, {6})), g.dyn(g.dbl, {2, 3}))); },
+         "An input port of the node is empty."},
     });
+    // A dynamic reshape whose run-time size is not of an integer type (the
+    // construction interface takes any value as a size): the run-time sizes
+    // refuse it, a plain check that stops taint mode as well.
+    struct SizeCase {
+        char const* what;
+        Type* (*dims)(Fn&);
+        char const* file;
+        char const* condition;
+    } const sizes[] = {
+        {"a boolean", [](Fn& g) { return g.boolean; }, "size_propagation\\detail\\dynamic_sizes_utils",
+         "CG::IntegerType::isa(aType)"},
+        {"a vector of booleans", [](Fn& g) { return g.mat(g.boolean, {2}); },
+         "size_propagation\\detail\\dynamic_sizes_smallimpl", "smt != 0 && CG::IntegerType::isa(smt->base())"},
+    };
+    for (SizeCase const& c : sizes) {
+        for (bool taintMode : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (taintMode ? " in taint mode" : ""));
+            Fn g;
+            g.stmt(g.f->binaryE(OP::RESHAPE, g.read("v", g.dyn(g.dbl, {6})), g.read("n", c.dims(g)),
+                                g.dyn(g.dbl, {2, 3})));
+            testhost::Failure const failure = testhost::failureOf([&] { g.run(taintMode); });
+            EXPECT_EQ(failure.message, c.condition);
+            EXPECT_EQ(failure.file, c.file);
+        }
+    }
 }
 
 }  // namespace

@@ -444,6 +444,33 @@ TEST(PropCall, AnElementwiseCallPropagatedAgainStaysAsItIs) {
     EXPECT_EQ(e.print(), once);
 }
 
+TEST(PropCall, ACallMarkedElementwiseOverScalarsKeepsItsCallee) {
+    // its shape is a scalar's: the callee is not expanded (an expansion to
+    // a scalar type is refused by the expansion's rule, on the next pass)
+    Env e;
+    CG::Fcn* g = e.declare("g", {e.dbl()}, e.dbl());
+    Expr* c = e.call(g, {e.read("x", e.dbl())});
+    CG::CallExpr::cast(c)->setElementwise(true);
+    e.stmt(c);
+    e.propagate();
+    std::string const once = e.print();
+    EXPECT_EQ(once, "function r()\n{\n  g(x:double):double;\n}\n");
+    EXPECT_EQ(testhost::failureMessage([&] { e.propagate(); }), "<no failure>");
+    EXPECT_EQ(e.print(), once);
+}
+
+TEST(PropCall, ACallMarkedElementwiseTakesItsShapeFromItsFirstMatrixArgument) {
+    Env e;
+    CG::Fcn* g = e.declare("g", {e.dbl(), e.dbl()}, e.dbl());
+    Expr* c = e.call(g, {e.read("m", e.mat(e.dbl(), {2, 3})), e.read("v", e.mat(e.dbl(), {6}))});
+    CG::CallExpr::cast(c)->setElementwise(true);
+    e.stmt(c);
+    EXPECT_EQ(testhost::failureMessage([&] { e.propagate(); }), "<no failure>");
+    EXPECT_EQ(e.print(),
+              "function r()\n{\n  (matrixExpand(g:fcn(double, double) -> double):fcn(double, double) -> double[2x3])("
+              "m:double[2x3], reshape(v:double[6], {2, 3}:int32[2]):double[2x3]):double[2x3];\n}\n");
+}
+
 TEST(PropCall, ACallWithSeveralOutputsTypesItsOperandsOnly) {
     runCases({
         {"inputs as values, outputs as places",

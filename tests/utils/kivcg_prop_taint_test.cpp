@@ -366,6 +366,28 @@ TEST(TaintModule, ALaterOrdinaryPassTypesTheSoundStatementsAndLeavesTheTaintedOn
     EXPECT_EQ(TaintTag::numberOfTags(m.ctx), 3u);
 }
 
+TEST(TaintModule, TheCleanUpLeavesTaggedNodesAlone) {
+    // a matrix product of a scalar and a horizontal concatenation whose
+    // operands fail their checks: the clean-up would make new, untagged
+    // nodes of both (an elementwise product, a general concatenation),
+    // which a later ordinary pass would enter and fail in
+    Env e;
+    Expr* product = e.node(OP::MATMUL, {e.place("p", e.t(CG::CG_DOUBLE)), e.read("s", e.t(CG::CG_DOUBLE))},
+                           e.t(CG::CG_DOUBLE));
+    Expr* refused = e.node(OP::CONJ, {e.place("q", e.t(CG::CG_DOUBLE))}, e.t(CG::CG_DOUBLE));
+    Expr* cat = e.node(OP::HORZCAT, {refused, e.read("r", e.t(CG::CG_DOUBLE))}, e.mat(e.t(CG::CG_DOUBLE), {1, 2}));
+    e.stmt(product);
+    e.stmt(cat);
+    KIVCG::TaintModule(e.module, nullptr);
+    EXPECT_EQ(taint(product), "!lhsType.isUnDefined() && !lhsType.isPointer()");
+    EXPECT_EQ(taint(cat), "!(propType.isUnDefined() || propType.isPointer())");
+    std::string const tagged =
+        "matmul(p:double*, s:double):double;\nhorzcat(conj(q:double*):double, r:double):double[1x2];\n";
+    EXPECT_EQ(e.body(), tagged);
+    EXPECT_EQ(failureMessage([&] { KIVCG::KIVPropagateSizes(e.module, nullptr); }), "<no failure>");
+    EXPECT_EQ(e.body(), tagged);
+}
+
 // r() holds assignments to locals y, z (1-by-3) and to a place *c that is
 // none (c is a number):
 //   y = a + b           sound: a 1-by-3 plus a scalar

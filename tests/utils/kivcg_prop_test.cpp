@@ -2,9 +2,11 @@
 // entry points) and the operand rewrites and dimension expressions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bvcg/bvcg_dynamicsizes.hpp"
@@ -203,6 +205,23 @@ TEST(PropDriver, AnUnhandledNodeVisitsItsInputsInPortOrderAndTakesTheTypeOfTheLa
         e.prop().propNode(m, propType);
         EXPECT_EQ(typed(m), "sizeof(c:int8, op1036():unknown):unknown");
     }
+}
+
+TEST(PropDriver, AnUnhandledNodeWithoutInputsKeepsItsOwnType) {
+    // as a value after a statement of another type, and as the place of an
+    // assignment: a null pointer constant, whose kind has no place rule
+    Env e;
+    CG::Type* row = e.mat(e.t(CG::CG_DOUBLE), {1, 3});
+    Expr* before = e.read("a", row);
+    Expr* value = e.node(OP::SIZEOF, {}, e.t(CG::CG_INT16));
+    Expr* nowhere = e.f->constE(e.f->constFactory().nullConst(e.f->pointerT(row), nullptr));
+    Expr* assign = e.f->assignE(nowhere, e.read("b", row));
+    e.add(e.f->exprS(before));
+    e.add(e.f->exprS(value));
+    e.add(e.f->exprS(assign));
+    EXPECT_EQ(failureMessage([&] { e.prop().apply(); }), "<no failure>");
+    EXPECT_EQ(typed(value), "sizeof():int16");
+    EXPECT_EQ(typed(assign), "*(NULL:double[1x3]*) = b:double[1x3]");
 }
 
 TEST(PropDriver, TheModuleEntryPointPassesOverFunctionConstantsOnlyInListOrder) {
@@ -630,6 +649,34 @@ TEST(PropRewrites, BuildsDimensionExpressions) {
              return out + " " + typed(e.prop().composeDynamicMatrixDimensions(type));
          },
          "{4, 5}:int32[2] {4, 5}:int32[2] d:int32[2]"},
+        {"the element count of a dynamic matrix: folded left up to 64 factors, in a balanced tree past them",
+         [](Env& e) {
+             // the expression's depth and its number of products
+             auto shape = [](Expr* size) {
+                 std::size_t depth = 0;
+                 std::size_t products = 0;
+                 std::vector<std::pair<CG::Node*, std::size_t>> pending{{size, 1}};
+                 while (!pending.empty()) {
+                     auto const [n, d] = pending.back();
+                     pending.pop_back();
+                     depth = std::max(depth, d);
+                     if (n->op() == OP::MUL) ++products;
+                     for (unsigned i = 0; i < n->numInData(); ++i) pending.push_back({n->inData(i), d + 1});
+                 }
+                 return std::to_string(depth) + "/" + std::to_string(products);
+             };
+             std::string out;
+             for (unsigned n : {64u, 65u, 65536u}) {
+                 std::vector<Size64> bounds(n, Size64(2));
+                 std::unique_ptr<bool[]> dynamic(new bool[n]);
+                 std::fill(dynamic.get(), dynamic.get() + n, true);
+                 KIVCGType type(e.f->typeFactory().dynamicMatrixType(e.t(CG::CG_DOUBLE), bounds.data(), dynamic.get(),
+                                                                     n, true, nullptr));
+                 out += shape(e.prop().composeMatrixSize(type)) + " ";
+             }
+             return out;
+         },
+         "64/63 8/64 17/65535 "},
     });
     runFailures({
         {"an unknown size in a column of sizes",
@@ -714,6 +761,12 @@ TEST(PropRewrites, GivesRunTimeSizesFromADimensionsOperand) {
          [&](Env& e) {
              KIVCGType type(e.dyn(e.t(CG::CG_DOUBLE), {4, 4}));
              e.prop().convertDimsExpr(e.read("d", e.mat(e.t(CG::CG_INT32), {3})), type);
+         },
+         "num_dims == dims_matrix_type->numElements().toSizeT()"},
+        {"a column of unknown length",
+         [&](Env& e) {
+             KIVCGType type(e.dyn(e.t(CG::CG_DOUBLE), {4, 4}));
+             e.prop().convertDimsExpr(e.read("d", e.dyn(e.t(CG::CG_INT32), {-1})), type);
          },
          "num_dims == dims_matrix_type->numElements().toSizeT()"},
     });

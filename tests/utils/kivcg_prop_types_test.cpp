@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bvcg/bvcg_taint_tag.hpp"
 #include "kiv/codeconstructor_impl.hpp"
 #include "kiv/operators.hpp"
 #include "kiv/reference_impl.hpp"
@@ -199,6 +200,18 @@ TEST(PropTypesPreCore, TypesTheNodesOfTheStatementsOnly) {
     EXPECT_EQ(dropped->inData(0)->type(), nullptr);
 }
 
+// A graph changed after its list was built (a statement added) is compacted
+// again: the new statement's nodes are typed too.
+TEST(PropTypesPreCore, AGraphChangedSinceItsListWasBuiltIsTypedWhole) {
+    Fn g;
+    g.stmt(g.op(OP::NEGATE, {g.read("a")}));
+    g.fcn->cfg()->nodes();
+    EXPECT_FALSE(g.fcn->cfg()->isDirty());
+    g.stmt(g.op(OP::NEGATE, {g.read("bv")}));
+    KIVCG::PropTypesPreCore(g.fcn);
+    EXPECT_EQ(g.body(), "(-a:int8):int8;\n(-bv:boolean[3]):int8[3];\n");
+}
+
 TEST(PropTypesPreCore, AFunctionWithoutAGraphIsRefused) {
     Fn g;
     CG::Fcn* declared = CG::cg_fcn_create_start2(g.module, "e");
@@ -294,6 +307,32 @@ TEST_F(Checker, AFailedRuleLeavesTheFirstType) {
     EXPECT_EQ(failure.file, "utils\\kivcg_prop");
     // the variable operand gave its declared type
     EXPECT_EQ(sum->type(), g.dbl);
+    // the failed call left nothing behind: the next one types as usual
+    Expr* next = g.op(OP::ADD, {g.f->derefE(g.place("v")), g.f->derefE(g.place("x"))});
+    EXPECT_EQ(checker.expectedType(next), g.vec(g.dbl, 3));
+}
+
+// The rule runs on the expression itself, not through the way to an
+// operand: a taint tag on the expression (which makes an operand keep its
+// type) does not stop it.  Its first type is x's, its rule's v's shape.
+TEST_F(Checker, ATaintedExpressionStillGetsItsRule) {
+    Expr* sum = g.op(OP::ADD, {g.f->derefE(g.place("x")), g.f->derefE(g.place("v"))});
+    BVCG::TaintTag::registerCategory(g.ctx);
+    BVCG::TaintTag::getOrCreateTag(sum);
+    EXPECT_EQ(checker.expectedType(sum), g.vec(g.dbl, 3));
+}
+
+// Each call's pass finds the taint category in the context, or registers
+// it: a category taken away between two calls is there again after the
+// second.
+TEST_F(Checker, EachCallRegistersTheTaintCategoryWhenItIsMissing) {
+    Expr* neg = g.op(OP::NEGATE, {g.f->derefE(g.place("x"))});
+    EXPECT_FALSE(BVCG::TaintTag::categoryIsRegistered(g.ctx));
+    checker.expectedType(neg);
+    EXPECT_TRUE(BVCG::TaintTag::categoryIsRegistered(g.ctx));
+    BVCG::TaintTag::unregisterCategory(g.ctx);
+    checker.expectedType(neg);
+    EXPECT_TRUE(BVCG::TaintTag::categoryIsRegistered(g.ctx));
 }
 
 TEST_F(Checker, TypesTheFunctionItsFacadeBuildsAtTheTime) {

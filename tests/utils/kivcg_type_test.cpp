@@ -309,6 +309,25 @@ TEST_F(TypeDescriptor, ResizingKeepsTheDynamicCountAndTheRunTimeSizes) {
     EXPECT_EQ(d.getMatrixTypePrms().getNumDynamicDims(), 0);
 }
 
+TEST_F(TypeDescriptor, AMatrixOfManyDimensionsKeepsEveryDynamicFlag) {
+    // the construction interface makes such types (a concatenation along a
+    // far dimension); each flag set is checked without a walk over them all
+    unsigned const n = 100000;
+    std::vector<int64_t> bounds(n, 2);
+    std::vector<bool> dynamic(n);
+    for (unsigned i = 0; i < n; i += 2) dynamic[i] = true;
+    KIVCGType d(dynamicMatrix(dbl, bounds, dynamic));
+    EXPECT_EQ(d.getMatrixTypePrms().getNumDynamicDims(), int(n / 2));
+    EXPECT_TRUE(d.dimensionIsDynamic(n - 2));
+    EXPECT_FALSE(d.dimensionIsDynamic(n - 1));
+    EXPECT_TRUE(d.getMatrixTypePrms().dynDimsConsistentWithKinds());
+    // past the last dimension the change is refused and undone
+    EXPECT_EQ(testhost::failureOf([&] { d.setDimensionIsDynamic(n, true); }).message, "dynDimsConsistentWithKinds()");
+    EXPECT_EQ(d.getMatrixTypePrms().getNumDynamicDims(), int(n / 2));
+    EXPECT_TRUE(d.getMatrixTypePrms().dynDimsConsistentWithKinds());
+    EXPECT_EQ(d.convert(), dynamicMatrix(dbl, bounds, dynamic));
+}
+
 TEST_F(TypeDescriptor, LeadingAndTrailingOnes) {
     // a dims expression of two sizes, so that the order of the run-time
     // sizes shows

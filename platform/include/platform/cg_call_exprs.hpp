@@ -25,8 +25,8 @@ public:
 
 protected:
     friend class NodeFactory;
-    AbstractCallExpr(OP op, Cfg* cfg, Type* t, Expr** in, unsigned n, unsigned numInputs)
-        : Expr(op, cfg, t, in, n), fNumInputs(numInputs) {}
+    AbstractCallExpr(OP op, Cfg* cfg, Type* t, unsigned n, unsigned numInputs)
+        : Expr(op, cfg, t, n), fNumInputs(numInputs) {}
     unsigned fNumInputs;
     bool fElementwise = false;
 };

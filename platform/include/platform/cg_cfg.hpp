@@ -56,7 +56,7 @@ public:
 
 private:
     friend class NodeFactory;
-    CommentStmt(Cfg* cfg, char const* text) : SeseStmt(OP::COMMENT_STMT, cfg, nullptr, nullptr, 0), fText(text) {}
+    CommentStmt(Cfg* cfg, char const* text) : SeseStmt(OP::COMMENT_STMT, cfg, nullptr, 0), fText(text) {}
     char const* fText;
 };
 

@@ -111,6 +111,11 @@ private:
                                bool* numbered) const;
     static constexpr unsigned kBuiltinSlots = 32;
     CG::Type* fBuiltins[kBuiltinSlots] = {};  // by builtin id, made on first use
+    // The integer types that are not containers, of 1 to 64 bits, by
+    // signedness and bit count, made on first use (the index type is asked
+    // for once per matrix the size-propagation pass types).
+    static constexpr int kIntegerSlots = 65;
+    CG::IntegerType* fIntegers[2][kIntegerSlots] = {};
     // The symbolic sizes of the plain sizes -1 (unknown) to 254, by size + 1,
     // made on first use: the sizes of most dimensions, found without a key
     // (SymbolicSizeFactory::size64 fills it).

@@ -56,8 +56,8 @@ public:
 
 protected:
     friend class NodeFactory;
-    StructMemberExpr(OP op, Cfg* cfg, Type* t, Expr** in, unsigned n, String* field)
-        : Expr(op, cfg, t, in, n), fFieldName(field) {}
+    StructMemberExpr(OP op, Cfg* cfg, Type* t, unsigned n, String* field)
+        : Expr(op, cfg, t, n), fFieldName(field) {}
     String* fFieldName;
 };
 
@@ -92,7 +92,7 @@ public:
 
 private:
     friend class NodeFactory;
-    SymbolicSizeExpr(Cfg* cfg, Type* t, SymbolicSize* s) : Expr(OP::SYMBOLIC_SIZE, cfg, t, nullptr, 0), fSize(s) {}
+    SymbolicSizeExpr(Cfg* cfg, Type* t, SymbolicSize* s) : Expr(OP::SYMBOLIC_SIZE, cfg, t, 0), fSize(s) {}
     SymbolicSize* fSize;
 };
 

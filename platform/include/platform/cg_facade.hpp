@@ -3,6 +3,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <type_traits>
 
 #include "platform/cg_call_exprs.hpp"
 #include "platform/cg_consts.hpp"
@@ -81,7 +82,9 @@ public:
     static Type* operatorType(Expr* e);
     // Whether t gives an expression no type yet: none, the untyped type, or
     // the context's unknown type.
-    static bool isUntyped(Type const* t, CG_Ctx* ctx);
+    static bool isUntyped(Type const* t, CG_Ctx* ctx) {
+        return !t || t->kind() == TypeKind::Untyped || (ctx && t == ctx->builtinType(CG_UNKNOWN));
+    }
 };
 
 class CG_API ConstFactory {
@@ -225,9 +228,25 @@ public:
     Edge* link(SeseStmt* from, SeseStmt* to);
 
 private:
-    template <class N, class... A>
-    N* make(A&&... a);
-    Expr** ports(unsigned n);
+    // A node of numPorts empty ports, in one block with them, with the word
+    // of its modes for an expression but a variable node, and with the word
+    // of its attribute for an operation that has one (Attributed); make
+    // also reports it to an active source-location propagator.
+    template <class N, bool Attributed = false, class... A>
+    N* make(unsigned numPorts, A&&... a);
+    template <class N, bool Attributed = false, class... A>
+    N* place(unsigned numPorts, A&&... a) {
+        static_assert(alignof(N) <= MemPool::kAlign, "pool blocks are aligned to 8 bytes");
+        return new (nodeBlock(wordsBefore<N, Attributed>(numPorts), sizeof(N))) N(std::forward<A>(a)...);
+    }
+    template <class N, bool Attributed>
+    static constexpr unsigned wordsBefore(unsigned numPorts) {
+        constexpr bool modes = std::is_base_of_v<Expr, N> && !std::is_same_v<N, VarExpr>;
+        return numPorts + (modes ? 1u : 0u) + (Attributed ? 1u : 0u);
+    }
+    // The place of a node of the given size after the given number of
+    // words (its ports and what goes before them), all left empty.
+    void* nodeBlock(unsigned words, std::size_t nodeBytes);
     Expr* cloneCall(AbstractCallExpr* e);
     StructMemberExpr* memberExpr(OP op, Expr* s, String* fieldName, Type* t);
     CG_Ctx* fCtx;

@@ -54,7 +54,7 @@ public:
     Cfg* cfg() const { return fCfg; }
 
     unsigned numInData() const { return fNumIn; }
-    Expr* inData(unsigned i) const { return i < fNumIn ? fIn[i] : nullptr; }
+    Expr* inData(unsigned i) const { return i < fNumIn ? ports()[i] : nullptr; }
     // Puts e on port p of n; e's consumer becomes n, and the previous
     // input of the port loses its consumer.
     static void setInData(Node* n, unsigned p, Expr* e);
@@ -77,15 +77,17 @@ public:
 protected:
     friend class NodeFactory;
     friend class Expr;
-    Node(OP op, Cfg* cfg, Type* t, Expr** in, unsigned n) : fOp(op), fType(t), fCfg(cfg), fIn(in), fNumIn(n) {}
-    // ordered so that no padding falls between the members
+    // A node of n ports is made by the factory in one block with them: the
+    // ports come first, the node right after them.
+    Node(OP op, Cfg* cfg, Type* t, unsigned n) : fOp(op), fNumIn(n), fType(t), fCfg(cfg) {}
+    Expr** ports() const { return reinterpret_cast<Expr**>(const_cast<Node*>(this)) - fNumIn; }
+    // ordered so that the only padding is the two bytes after the operation
     OP fOp;
-    Type* fType;
-    Cfg* fCfg;
-    Expr** fIn;
-    Node* fOut = nullptr;
     unsigned fNumIn;
     unsigned fOutIdx = 0;
+    Type* fType;
+    Cfg* fCfg;
+    Node* fOut = nullptr;
 };
 
 CG_API void cg_node_set_output_type(Node* n, Type* t);
@@ -104,27 +106,51 @@ public:
     // The fixed-point modes of the operation; null when none are attached.
     // The modes object may be shared with clones, so it is never changed in
     // place: the setters attach a copy from the pool of the node's context.
-    MathModes const* mathModes() const { return fModes; }
-    void setMathModes(MathModes const* m) { fModes = m; }
+    // A variable node is no operation and carries none: its modes are
+    // always null, and only null may be attached to it.
+    MathModes const* mathModes() const { return hasModes(fOp) ? *modesSlot() : nullptr; }
+    void setMathModes(MathModes const* m) {
+        if (hasModes(fOp))
+            *modesSlot() = m;
+        else if (m)
+            refuseModes();
+    }
     // Attaches a copy of m; the node must belong to a graph.
     void setMathModes(MathModes const& m);
     // The overflow mode of the attached modes; without modes, the mode
     // without saturation.
-    OverflowMode overflowMode() const { return fModes ? fModes->overflow : OverflowMode::None; }
+    OverflowMode overflowMode() const {
+        MathModes const* m = mathModes();
+        return m ? m->overflow : OverflowMode::None;
+    }
     // The attached modes with another overflow mode (the default modes when
     // none were attached); the node must belong to a graph.
     void setOverflowMode(OverflowMode o);
 
     // An integer argument of the operation that is not an input: the
     // dimension of a general concatenation, whether a reinterpretation may
-    // change the container.  0 for every other operation.
-    int32_t opAttribute() const { return fAttribute; }
+    // change the container, whether a call with several outputs takes their
+    // addresses.  0 for every other operation.
+    int32_t opAttribute() const { return opHasAttribute(fOp) ? *attributeSlot() : 0; }
+    // The operations with such an argument; the factory keeps it in the
+    // word before their modes, so that no other node pays for it.
+    static constexpr bool opHasAttribute(OP op) {
+        return op == OP::MATRIX_CAT || op == OP::REINTERPRET_CAST || op == OP::MULTI_OUTPUT_CALL;
+    }
 
 protected:
     friend class NodeFactory;
     using Node::Node;
-    MathModes const* fModes = nullptr;
-    int32_t fAttribute = 0;
+    // An expression's block, from its start: the attribute's word (when
+    // its operation has one), the modes' word (but for a variable node),
+    // the ports, then the node.
+    static constexpr bool hasModes(OP op) { return op != OP::VAR; }
+    [[noreturn]] static void refuseModes();
+    MathModes const** modesSlot() const { return static_cast<MathModes const**>(static_cast<void*>(ports() - 1)); }
+    int32_t* attributeSlot() const { return static_cast<int32_t*>(static_cast<void*>(ports() - 2)); }
+    void setAttribute(int32_t a) {
+        if (opHasAttribute(fOp)) *attributeSlot() = a;
+    }
 };
 
 class CG_API ConstExpr : public Expr {
@@ -135,7 +161,7 @@ public:
 
 private:
     friend class NodeFactory;
-    ConstExpr(Cfg* cfg, Const* c) : Expr(OP::CONST, cfg, c->type(), nullptr, 0), fConst(c) {}
+    ConstExpr(Cfg* cfg, Const* c) : Expr(OP::CONST, cfg, c->type(), 0), fConst(c) {}
     Const* fConst;
 };
 
@@ -156,7 +182,7 @@ public:
 
 private:
     friend class NodeFactory;
-    VarExpr(Cfg* cfg, Var* v, Type* t) : Expr(OP::VAR, cfg, t, nullptr, 0), fVar(v) {}
+    VarExpr(Cfg* cfg, Var* v, Type* t) : Expr(OP::VAR, cfg, t, 0), fVar(v) {}
     Var* fVar;
 };
 
@@ -171,7 +197,7 @@ public:
 
 private:
     friend class NodeFactory;
-    SizeofExpr(Cfg* cfg, Type* arg, Type* t) : Expr(OP::SIZEOF, cfg, t, nullptr, 0), fTypeArg(arg) {}
+    SizeofExpr(Cfg* cfg, Type* arg, Type* t) : Expr(OP::SIZEOF, cfg, t, 0), fTypeArg(arg) {}
     Type* fTypeArg;
 };
 

@@ -66,6 +66,9 @@ public:
     // Bytes taken from the system, and bytes handed out and not given back.
     std::size_t bytesReserved() const { return fReserved; }
     std::size_t bytesInUse() const { return fInUse; }
+    // The most bytes in use at any one time so far (in use rises only in
+    // alloc and falls only in free, so free keeps the mark).
+    std::size_t peakBytesInUse() const { return fPeakInUse > fInUse ? fPeakInUse : fInUse; }
 
     // Every block is aligned to this many bytes; sizes round up to it.
     static constexpr std::size_t kAlign = 8;
@@ -83,6 +86,7 @@ private:
     std::size_t fChunkBytes;
     std::size_t fReserved = 0;
     std::size_t fInUse = 0;
+    std::size_t fPeakInUse = 0;
     FreeBlock* fFree[kClasses] = {};
 };
 
@@ -169,15 +173,25 @@ struct Numbered;
 
 class CG_API String {
 public:
-    char const* text() const { return fText; }
+    // the text follows the object, in the same block
+    char const* text() const { return reinterpret_cast<char const*>(this + 1); }
     std::size_t length() const { return fLength; }
     std::size_t hash() const { return fHash; }
+    String(String const&) = delete;
+    String& operator=(String const&) = delete;
 
 private:
     friend class ::CG_Ctx;
     friend class Scope;
-    String(char const* t, std::size_t n, std::size_t h) : fText(t), fLength(static_cast<uint32_t>(n)), fHash(h) {}
-    char const* fText;
+    String(std::size_t n, std::size_t h) : fLength(static_cast<uint32_t>(n)), fHash(h) {}
+    // A string of the n characters of text (and a terminating zero).
+    static String* make(MemPool& pool, char const* text, std::size_t n, std::size_t h) {
+        auto* s = new (pool.alloc(sizeof(String) + n + 1)) String(n, h);
+        char* copy = reinterpret_cast<char*>(s + 1);
+        std::memcpy(copy, text, n);
+        copy[n] = '\0';
+        return s;
+    }
     uint32_t fLength;  // the context refuses longer texts
     // the symbol of this name while one scope alone binds it (the scopes'
     // business; see Scope)

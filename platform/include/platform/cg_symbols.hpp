@@ -44,9 +44,10 @@ public:
 
 protected:
     Const(CG_Ctx* c, ConstKind k, Type* t, String* n, Scope* s)
-        : fCtx(c), fConstKind(k), fType(t), fName(n), fScope(s) {}
-    CG_Ctx* fCtx;
+        : fConstKind(k), fCtx(c), fType(t), fName(n), fScope(s) {}
+    // the kind beside the flags, in the same word
     ConstKind fConstKind;
+    CG_Ctx* fCtx;
     Type* fType;
     String* fName;
     Scope* fScope;
@@ -98,12 +99,13 @@ public:
 private:
     friend class Scope;
     friend void cg_var_set_type(Var* v, Type* t);
-    Var(String* n, Type* t, Scope* s, VarKind k) : fName(n), fType(t), fScope(s), fKind(k) {}
+    Var(String* n, Type* t, Scope* s, VarKind k) : fKind(k), fName(n), fType(t), fScope(s) {}
+    // the kind and the mark beside the flags, in the same word
+    VarKind fKind;
+    bool fReadOnly = false;
     String* fName;
     Type* fType;
     Scope* fScope;
-    VarKind fKind;
-    bool fReadOnly = false;
 };
 
 // Gives a variable another type; expressions already made of it keep theirs.
@@ -178,6 +180,9 @@ private:
     Scope* fFirstChild = nullptr;
     Scope* fLastChild = nullptr;
     Scope* fNextSibling = nullptr;
+    // the base of the last unique name made here, so that a run of names
+    // from one base interns it once
+    String* fLastBase = nullptr;
 };
 
 // The constant of a symbol; null for a symbol of another kind.

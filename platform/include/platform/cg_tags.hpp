@@ -425,11 +425,18 @@ public:
     TagHandlerRegistry& operator=(TagHandlerRegistry const&) = delete;
 
     // The handler registered for category, or null.
-    TagHandler* handler(int category) const;
+    TagHandler* handler(int category) const {
+        return category >= 0 && category < kDirect ? fDirect[category] : handlerByMap(category);
+    }
 
 private:
     friend void ::cg_ctx_register_handler(CG_Ctx*, CG::TagHandler*);
     friend class GenericTag;
+    TagHandler* handlerByMap(int category) const;
+    // the handlers of the small categories are also found by index: every
+    // node the size-propagation pass enters asks for one
+    static constexpr int kDirect = 64;
+    TagHandler* fDirect[kDirect] = {};
     std::unordered_map<int, TagHandler*> fHandlers;
     std::vector<std::unique_ptr<GenericCategoryStore>> fGenericStores;
 };

@@ -120,6 +120,9 @@ protected:
     // The unnamed pointer to this type, once made: a pass asks for it at
     // every variable it meets, so it is found without a key.
     mutable Type* fUnnamedPointer = nullptr;
+    // The unnamed matrix over this type asked for last: a pass asks for
+    // the same shape over and over, and finds it again without a key.
+    mutable Type* fLastUnnamedMatrix = nullptr;
 };
 
 // ---------------------------------------------------------------- scalars

@@ -178,6 +178,16 @@ NormalizedImpl::Ptr NormalizedImpl::concat(NormalizedImpl const& a, NormalizedIm
     return result;
 }
 
+NormalizedImpl::Ptr NormalizedImpl::concatAll(NormalizedImpl const& a, std::vector<Ptr> const& rest) {
+    auto result = boost::make_shared<NormalizedImpl>(a.leadingOnes());
+    for (Item const& item : a.items()) result->appendItem(item);
+    for (Ptr const& b : rest) {
+        result->appendOnes(b->leadingOnes());
+        for (Item const& item : b->items()) result->appendItem(item);
+    }
+    return result;
+}
+
 }  // namespace dynamic_sizes
 }  // namespace detail
 }  // namespace BVCG

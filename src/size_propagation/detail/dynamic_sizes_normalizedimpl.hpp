@@ -38,6 +38,9 @@ public:
     Ptr slice(unsigned aStartIdx, unsigned aWidth) const;
     // The dimensions of a followed by those of b.
     static Ptr concat(NormalizedImpl const& a, NormalizedImpl const& b);
+    // The dimensions of a followed by those of each of rest in turn: what
+    // concat gives one by one, each item copied once.
+    static Ptr concatAll(NormalizedImpl const& a, std::vector<Ptr> const& rest);
 
 private:
     // Building a new description, before anyone else sees it: the

@@ -31,7 +31,9 @@ int checkedConditionCall(char const* file, unsigned line, char const* text);
 // be up to date holds exactly the nodes reachable from the statements.
 // (A node may belong to another function's graph: a value made in one
 // function and used in another is cloned on the facade it was made on.)
-std::string graphFault(CG::Fcn* f);
+// With cover, the taint tags cover the nodes above a tagged one as well
+// (taintCoverFault, in the same walk).
+std::string graphFault(CG::Fcn* f, bool cover = false);
 
 // Whether every taint tag in ctx carries the payload of a checked
 // condition of the pass.

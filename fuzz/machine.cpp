@@ -2091,8 +2091,7 @@ bool passRefusesTheFunction(bool shapesToo) {
 // puts a boolean cast over a tagged condition).
 void checkBuilt(Host& host, char const* stage, bool cover) {
     for (CG::Fcn* f : functionsOf(host.module)) {
-        std::string fault = graphFault(f);
-        if (fault.empty() && cover) fault = taintCoverFault(f);
+        std::string const fault = graphFault(f, cover);
         if (!fault.empty())
             finding(std::string(stage) + ": the function '" + cg_string_toascii(f->name()) + "': " + fault);
     }

@@ -217,6 +217,11 @@ struct Reader {
     std::size_t pos;
     uint8_t next() { return pos < size ? data[pos++] : 0; }
     bool done() const { return pos >= size; }
+    // The operand bytes of one instruction into b (at most 16; past the end
+    // of the data they read as 0).
+    void operands(uint8_t (&b)[16], std::size_t count) {
+        for (std::size_t i = 0; i < 16; ++i) b[i] = i < count ? next() : 0;
+    }
 };
 
 class Machine {
@@ -249,9 +254,8 @@ public:
         for (unsigned n = 0; n < kMaxInstructions && !in.done(); ++n) {
             uint8_t const op = in.next() % kNumOpcodes;
             char const* ops = kInstructions[op].operands;
-            uint8_t b[16] = {};
-            std::size_t const count = std::strlen(ops);
-            for (std::size_t i = 0; i < count; ++i) b[i] = in.next();
+            uint8_t b[16];
+            in.operands(b, std::strlen(ops));
             if (fTrace) std::fprintf(stderr, "%s\n", listInstruction(op, b).c_str());
             try {
                 execute(op, b);
@@ -652,9 +656,8 @@ std::string listProgram(uint8_t const* data, std::size_t size) {
     Reader in{data, size, 1};
     for (unsigned n = 0; n < kMaxInstructions && !in.done(); ++n) {
         uint8_t const op = in.next() % kNumOpcodes;
-        uint8_t b[16] = {};
-        std::size_t const count = std::strlen(kInstructions[op].operands);
-        for (std::size_t i = 0; i < count; ++i) b[i] = in.next();
+        uint8_t b[16];
+        in.operands(b, std::strlen(kInstructions[op].operands));
         out += Machine::listInstruction(op, b) + "\n";
     }
     return out;

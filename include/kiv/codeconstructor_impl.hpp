@@ -49,13 +49,31 @@ public:
     ExprSet(ExprSet const&) = delete;
     ExprSet& operator=(ExprSet const&) = delete;
 
-    bool contains(CG::Expr const* e) const {
-        std::uintptr_t const a = reinterpret_cast<std::uintptr_t>(e);
-        uint64_t const* bits = bitsOf(a >> kRegionShift);
-        return bits && (bits[(a & kRegionMask) >> 9] >> ((a >> 3) & 63) & 1u);
-    }
+    bool contains(CG::Expr const* e) const { return place(e).holds(); }
     // e must not be null.
     void insert(CG::Expr const* e);
+
+    // The bit of an expression: a question then an insertion of the same
+    // expression look it up once.  The word is null while no member lies
+    // near the expression; a place stays good until the set is cleared.
+    struct Place {
+        uint64_t* word;
+        uint64_t bit;
+        bool holds() const { return word && (*word & bit); }
+    };
+    Place place(CG::Expr const* e) const {
+        std::uintptr_t const a = reinterpret_cast<std::uintptr_t>(e);
+        uint64_t* bits = bitsOf(a >> kRegionShift);
+        return Place{bits ? bits + ((a & kRegionMask) >> 9) : nullptr, uint64_t(1) << ((a >> 3) & 63)};
+    }
+    // Inserts e, whose place p is (found before e's operands were inserted:
+    // a word found then is still e's).
+    void insert(CG::Expr const* e, Place p) {
+        if (!p.word) return insert(e);
+        if (*p.word & p.bit) return;
+        *p.word |= p.bit;
+        ++fCount;
+    }
     std::size_t size() const { return fCount; }
     // Empties the set and gives its memory back.
     void clear();

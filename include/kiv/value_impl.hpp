@@ -153,6 +153,9 @@ private:
                                                  Ublk_Value_Impl const& b);
     // A reference looks at the kind of its address expression.
     friend class Ublk_Reference_Impl;
+    // An operator's literal operand looks at the type of the other.
+    friend CG::Expr* scalarLiteralFor(Ublk_Value_Impl const& v, Ublk_Constant_Impl const& c,
+                                      Ublk_CodeCtor_Impl*& owner);
 
     // Refuses, as a check of source, a subscript of a matrix type that
     // would reach outside the matrix: more indices than dimensions, or a

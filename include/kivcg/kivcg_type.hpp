@@ -62,9 +62,15 @@ public:
     CG::SymbolicSize* const* dims() const { return fDims.data(); }
 
     bool isColMajor() const { return fColMajor; }
-    void setColMajor(bool b) { fColMajor = b; }
+    void setColMajor(bool b) {
+        fColMajor = b;
+        fMadeType = nullptr;
+    }
     bool getRequireDynamicMatrixType() const { return fRequireDynamicMatrixType; }
-    void setRequireDynamicMatrixType(bool b) { fRequireDynamicMatrixType = b; }
+    void setRequireDynamicMatrixType(bool b) {
+        fRequireDynamicMatrixType = b;
+        fMadeType = nullptr;
+    }
     bool isDynamic() const { return fRequireDynamicMatrixType || fNumDynamicDims > 0; }
 
     BVCG::DynamicSizes const& dynamicSizes() const { return fDynamicSizes; }
@@ -75,6 +81,22 @@ public:
 
     // Becomes a copy of aOther's parameters.
     void copyFrom(MatrixTypeParams const& aOther);
+
+    // The parameters of the analysis of a matrix type: n dimensions of the
+    // sizes aDims, dynamic where aDynamicFlags says (none when it is null),
+    // no run-time sizes.  What fresh parameters resized and set dimension
+    // by dimension become, in one step.
+    void setShape(unsigned int n, CG::SymbolicSize* const* aDims, bool const* aDynamicFlags, bool aColMajor,
+                  bool aRequireDynamicMatrixType);
+
+    // The unnamed matrix type over aBase that these parameters make, when
+    // it is known already (they were set from it or made it, and have not
+    // changed since); else null.
+    CG::MatrixType* madeType(CG::Type* aBase) const {
+        return fMadeType && fMadeType->base() == aBase ? fMadeType : nullptr;
+    }
+    // Records that the parameters make the unnamed matrix type t.
+    void setMadeType(CG::MatrixType* t) const { fMadeType = t; }
 
     bool dynDimsConsistentWithKinds() const;
     // The first invariant, checked.
@@ -107,18 +129,15 @@ private:
         // An index array holds at most INT_MAX entries.
         void growTo(int64_t n) {
             if (n <= fSize) return;
-            if (n > 0x7fffffff) indexOutOfRange();
-            if (n > fCapacity) {
-                int cap = fCapacity > kInline ? fCapacity : 8;
-                while (cap < n) cap *= 2;
-                T* d = fPool->allocArray<T>(static_cast<std::size_t>(cap));
-                for (int i = 0; i < fSize; ++i) d[i] = fData[i];
-                if (fData != fInline) fPool->freeArray(fData, static_cast<std::size_t>(fCapacity));
-                fData = d;
-                fCapacity = cap;
-            }
+            reserve(n);
             for (int64_t i = fSize; i < n; ++i) fData[i] = T();
             fSize = static_cast<int>(n);
+        }
+        // Exactly n entries, every one of which the caller writes next.
+        T* resizeForOverwrite(int64_t n) {
+            reserve(n);
+            fSize = static_cast<int>(n);
+            return fData;
         }
         // Removes entries aFrom to aTo - 1, moving the later ones down.
         void erase(int aFrom, int aTo) {
@@ -137,6 +156,18 @@ private:
 
     private:
         static constexpr int kInline = 4;
+        // Room for n entries, the first fSize kept.
+        void reserve(int64_t n) {
+            if (n > 0x7fffffff) indexOutOfRange();
+            if (n <= fCapacity) return;
+            int cap = fCapacity > kInline ? fCapacity : 8;
+            while (cap < n) cap *= 2;
+            T* d = fPool->allocArray<T>(static_cast<std::size_t>(cap));
+            for (int i = 0; i < fSize; ++i) d[i] = fData[i];
+            if (fData != fInline) fPool->freeArray(fData, static_cast<std::size_t>(fCapacity));
+            fData = d;
+            fCapacity = cap;
+        }
         void check(int64_t aIndex) const {
             if (aIndex < 0 || aIndex >= fSize) indexOutOfRange();
         }
@@ -158,6 +189,9 @@ private:
     Array<int32_t> fDynamicFlags;
     int32_t fNumDynamicDims = 0;
     bool fRequireDynamicMatrixType = false;
+    // Types are uniqued: the unnamed matrix type of an element type and
+    // these parameters is one object, which every change of them forgets.
+    mutable CG::MatrixType* fMadeType = nullptr;
 };
 
 class KIV_API KIVCGType {
@@ -346,8 +380,20 @@ private:
     void dropMatrixPrm();
     void dropParameterBlocks();
     MatrixTypeParams& matrix() const;
-    void analyse(CG::Type* aType);
-    void analyseMatrix(CG::MatrixType* m);
+    // What the walk over a type's layers leaves to the parameter blocks: the
+    // last matrix layer met and whether one of them asks for a dynamic
+    // matrix type, and the fixed-point layer.
+    struct Layers {
+        CG::MatrixType* matrix = nullptr;
+        bool requireDynamic = false;
+        CG::FixptType* fixPoint = nullptr;
+    };
+    // Records aType's layers in the cleared flags of this descriptor, and in
+    // aLayers what the parameter blocks are to be made from.
+    void analyse(CG::Type* aType, Layers& aLayers);
+    static bool KIVCGType::*scalarFlag(CG::TypeKind aKind);
+    // The synthesis's dynamic matrix type over base.
+    CG::MatrixType* dynamicMatrixOver(CG::Type* base) const;
     void takeContents(KIVCGType& o);
 
     CG_Ctx* fCtx;

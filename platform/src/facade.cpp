@@ -9,7 +9,7 @@ Type* TypeChecker::expectedType(Expr* e) {
     if (!e) client_assertion_failed("platform\\cg_typecheck", __LINE__, "e != 0");
     Type* t = e->type();
     CG_Ctx* ctx = e->cfg() ? e->cfg()->context() : nullptr;
-    if (!isUntyped(t, ctx)) return t;
+    if (!isUntyped(t, ctx)) return givenType(e, t);
     if (!ctx) client_assertion_failed("platform\\cg_typecheck", __LINE__, "expression without a graph");
     Type* r = operatorType(e);
     return r ? r : cg_ctx_type(ctx, CG_UNKNOWN);

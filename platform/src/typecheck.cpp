@@ -30,12 +30,27 @@ Type* withElement(CG_Ctx* ctx, MatrixType* m, Type* e) {
                            m->isColumnMajor(), d != nullptr, nullptr, nullptr);
 }
 
+// Whether the static vector v holds as many elements as the static matrix
+// m of more dimensions: size propagation reshapes v to m's shape.
+bool reshapesTo(MatrixType* v, MatrixType* m) {
+    if (!StaticMatrixType::isa(v) || !StaticMatrixType::isa(m)) return false;
+    if (v->numDimensions() != 1 || m->numDimensions() < 2) return false;
+    Size64 const n = m->numElements();
+    return !n.isUnknown() && n == v->numElements();
+}
+
 // The shape of a and b together with element type e, or null when both are
-// matrices of different shapes.
+// matrices of different shapes (but a vector against a matrix of as many
+// elements has the matrix's shape).
 Type* inCommonShape(CG_Ctx* ctx, Type* a, Type* b, Type* e) {
     MatrixType* ma = matrixOf(a);
     MatrixType* mb = matrixOf(b);
-    if (!e || (ma && mb && !ma->hasSameShape(mb))) return nullptr;
+    if (!e) return nullptr;
+    if (ma && mb && !ma->hasSameShape(mb)) {
+        if (reshapesTo(mb, ma)) return withElement(ctx, ma, e);
+        if (reshapesTo(ma, mb)) return withElement(ctx, mb, e);
+        return nullptr;
+    }
     return withElement(ctx, ma ? ma : mb, e);
 }
 
@@ -171,6 +186,20 @@ Type* concatenation(CG_Ctx* ctx, Type* const* types, unsigned n, int dim) {
 }
 
 }  // namespace
+
+Type* TypeChecker::givenType(Expr* e, Type* t) {
+    // a block's typed sums and products give only the element type: the
+    // shape is that of the operands
+    if (!e || !e->cfg() || matrixOf(t) || opInfo(e->op()).typing != OpTyping::Elementwise || e->numInData() != 2)
+        return t;
+    CG_Ctx* ctx = e->cfg()->context();
+    Expr* a = e->inData(0);
+    Expr* b = e->inData(1);
+    if (!a || !b || isUntyped(a->type(), ctx) || isUntyped(b->type(), ctx)) return t;
+    if (!matrixOf(a->type()) && !matrixOf(b->type())) return t;
+    Type* shaped = inCommonShape(ctx, a->type(), b->type(), t);
+    return shaped ? shaped : t;
+}
 
 Type* TypeChecker::operatorType(Expr* e) {
     if (!e || !e->cfg()) return nullptr;

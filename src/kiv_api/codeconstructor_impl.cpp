@@ -248,11 +248,15 @@ void Ublk_CodeCtor_Impl::propagateTypeNonRecursively(CG::Expr* e) {
 }
 
 void Ublk_CodeCtor_Impl::propagateTypeRecursively(CG::Expr* e) {
-    if (fState->typed.contains(e)) return;
-    for (unsigned i = 0; i < e->numInData(); ++i)
-        if (CG::Expr* in = e->inData(i)) propagateTypeRecursively(in);
+    ExprSet::Place const at = fState->typed.place(e);
+    if (at.holds()) return;
+    // (an operand typed already is passed over here, without a call)
+    for (unsigned i = 0; i < e->numInData(); ++i) {
+        CG::Expr* in = e->inData(i);
+        if (in && !fState->typed.contains(in)) propagateTypeRecursively(in);
+    }
     propagateTypeNonRecursively(e);
-    fState->typed.insert(e);
+    fState->typed.insert(e, at);
 }
 
 CG::ConstFactory& Ublk_CodeCtor_Impl::constFactory(bool named) {

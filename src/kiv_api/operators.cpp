@@ -89,15 +89,22 @@ Ublk_Value_Impl typedMultiply(Ublk_Value_Impl const& a, Ublk_Value_Impl const& b
 
 // ---------------------------------------------------------------- untyped operators
 
-// A constant takes the scalar type of the value it meets.
+// A constant takes the scalar type of the value it meets; met by a numeric
+// scalar, it goes into the node without a value of its own.
 #define KIV_BINARY_OPERATOR(op, code)                                                           \
     Ublk_Value_Impl operator op(Ublk_Value_Impl const& a, Ublk_Value_Impl const& b) {         \
         return binaryNode(code, a, b);                                                          \
     }                                                                                           \
     Ublk_Value_Impl operator op(Ublk_Value_Impl const& a, Ublk_Constant_Impl const& b) {      \
+        Ublk_CodeCtor_Impl* owner = nullptr;                                                    \
+        if (CG::Expr* k = scalarLiteralFor(a, b, owner))                                        \
+            return literalNode(code, a, k, owner, false);                                       \
         return a op valueOf(a.type().scalarType(), b);                                          \
     }                                                                                           \
     Ublk_Value_Impl operator op(Ublk_Constant_Impl const& a, Ublk_Value_Impl const& b) {      \
+        Ublk_CodeCtor_Impl* owner = nullptr;                                                    \
+        if (CG::Expr* k = scalarLiteralFor(b, a, owner))                                        \
+            return literalNode(code, b, k, owner, true);                                        \
         return valueOf(b.type().scalarType(), a) op b;                                          \
     }
 KIV_BINARY_OPERATOR(+, CG::OP::ADD)

@@ -9,6 +9,7 @@
 #include "kiv/fieldaccessproxy_impl.hpp"
 #include "kiv/reference_impl.hpp"
 #include "kiv_api/ublk_barrier.hpp"
+#include "kiv_api/value_nodes.hpp"
 #include "platform/cg_except.hpp"
 #include "platform/cg_facade.hpp"
 
@@ -220,6 +221,21 @@ Ublk_Value_Impl Ublk_Value_Impl::fromDataValue(Ublk_Type_Impl const& type, FXP::
     Ublk_Value_Impl literal(f->constE(c));
     if (!type.isMatrix()) return literal;
     return literal.expandScalarTo(type, false);
+}
+
+CG::Expr* scalarLiteralFor(Ublk_Value_Impl const& v, Ublk_Constant_Impl const& c, Ublk_CodeCtor_Impl*& owner) {
+    // a numeric scalar type is its own scalar and literal type: not a
+    // matrix, complex, pointer or renamed type
+    CG::QuasiNumericType* q = CG::QuasiNumericType::cast(v.getRawExpr()->type());
+    Ublk_CodeCtor_Impl* cc = Ublk_CodeCtor_Impl::getActiveCodeCtor();
+    if (!q || !cc) return nullptr;
+    CG::Const* k = cc->constFactory(false).quasiNumericConst(q, c.getFXPDataValue(), nullptr,
+                                                              &CG::ConstFactory::defaultMathMode, constantPredicate());
+    CG::Expr* e = cc->facade()->constE(k);
+    // typed as the literal's value would be
+    cc->propagateType(e);
+    owner = cc;
+    return e;
 }
 
 Ublk_Value_Impl Ublk_Value_Impl::complexConstant(Ublk_Type_Impl const& type, FXP::DataValue const& re,

@@ -13,15 +13,30 @@ Ublk_Value_Impl withModes(CG::FixptConstructionFacade* f, CG::Expr* node) {
     node->setMathModes(f->internMathModes());
     return Ublk_Value_Impl(node);
 }
+
+void requireSameCodeCtor(Ublk_CodeCtor_Impl const* a, Ublk_CodeCtor_Impl const* b) {
+    if (a != b) client_assertion_failed(kSrc, __LINE__, "arg1.getCodeCtor() == arg2.getCodeCtor()");
+}
 }  // namespace
 
 Ublk_Value_Impl binaryNode(CG::OP op, Ublk_Value_Impl const& a, Ublk_Value_Impl const& b, CG::Type* type) {
-    if (a.getCodeCtor() != b.getCodeCtor())
-        client_assertion_failed(kSrc, __LINE__, "arg1.getCodeCtor() == arg2.getCodeCtor()");
+    requireSameCodeCtor(a.getCodeCtor(), b.getCodeCtor());
     CG::FixptConstructionFacade* f = a.facade();
     CG::Expr* x = a.getExpr();
     CG::Expr* y = b.getExpr();
     return withModes(f, f->binaryE(op, x, y, type));
+}
+
+Ublk_Value_Impl literalNode(CG::OP op, Ublk_Value_Impl const& v, CG::Expr* literal, Ublk_CodeCtor_Impl* owner,
+                            bool literalFirst) {
+    if (literalFirst) {
+        requireSameCodeCtor(owner, v.getCodeCtor());
+        CG::FixptConstructionFacade* f = owner->facade();
+        return withModes(f, f->binaryE(op, literal, v.getExpr(), nullptr));
+    }
+    requireSameCodeCtor(v.getCodeCtor(), owner);
+    CG::FixptConstructionFacade* f = v.facade();
+    return withModes(f, f->binaryE(op, v.getExpr(), literal, nullptr));
 }
 
 Ublk_Value_Impl unaryNode(CG::OP op, Ublk_Value_Impl const& v) {

@@ -10,9 +10,20 @@ namespace KIV {
 // A binary node; a null type leaves it to the IR's type checker.
 Ublk_Value_Impl binaryNode(CG::OP op, Ublk_Value_Impl const& a, Ublk_Value_Impl const& b,
                            CG::Type* type = nullptr);
+// A binary node of a value and a literal made by scalarLiteralFor, the
+// literal first or second; its owner is checked as a value's would be.
+Ublk_Value_Impl literalNode(CG::OP op, Ublk_Value_Impl const& v, CG::Expr* literal, Ublk_CodeCtor_Impl* owner,
+                            bool literalFirst);
 Ublk_Value_Impl unaryNode(CG::OP op, Ublk_Value_Impl const& v);
 Ublk_Value_Impl ternaryNode(CG::OP op, Ublk_Value_Impl const& a, Ublk_Value_Impl const& b,
                             Ublk_Value_Impl const& c);
+
+// The constant node of c in the type of v when that is a numeric scalar,
+// as the value of that type made from c would hold it (converted once, as
+// constants are), with the active code constructor as its owner; null,
+// with nothing made, for any other type or with no code constructor
+// active.
+CG::Expr* scalarLiteralFor(Ublk_Value_Impl const& v, Ublk_Constant_Impl const& c, Ublk_CodeCtor_Impl*& owner);
 
 // Refuses, as a check of source, a reshape between two static matrix types
 // whose element counts are known and differ: the generated code would read

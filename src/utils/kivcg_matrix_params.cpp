@@ -51,6 +51,7 @@ void MatrixTypeParams::checkDynamicSizes(BVCG::DynamicSizes const& aSizes) const
 
 void MatrixTypeParams::setNumDims(unsigned int n, bool aExtendDynamicSizes) {
     unsigned const m = fNumDims;
+    if (n != m) fMadeType = nullptr;
     if (n > m) {
         fDims.growTo(n);
         fDynamicFlags.growTo(n);
@@ -87,6 +88,7 @@ void MatrixTypeParams::setNumDims(unsigned int n, bool aExtendDynamicSizes) {
 void MatrixTypeParams::setDim(unsigned int aIndex, CG::SymbolicSize* aSize) {
     fDims.growTo(int64_t{aIndex} + 1);
     fDims.at(aIndex) = aSize;
+    fMadeType = nullptr;
 }
 
 // Every change of the flags and of the count checks the invariant, so it
@@ -97,6 +99,7 @@ void MatrixTypeParams::setDim(unsigned int aIndex, CG::SymbolicSize* aSize) {
 void MatrixTypeParams::setDimDynamic(unsigned int aIndex, bool aDynamic) {
     bool const was = static_cast<int64_t>(aIndex) < fDynamicFlags.size() && fDynamicFlags.at(aIndex) == 1;
     if (aDynamic == was) return;
+    fMadeType = nullptr;
     fDynamicFlags.growTo(int64_t{aIndex} + 1);
     int32_t& flag = fDynamicFlags.at(aIndex);
     int32_t const oldFlag = flag;
@@ -120,16 +123,42 @@ void MatrixTypeParams::copyFrom(MatrixTypeParams const& aOther) {
     fNumDims = aOther.fNumDims;
     fColMajor = aOther.fColMajor;
     fNumDynamicDims = aOther.fNumDynamicDims;
-    fDims.growTo(aOther.fDims.size());
-    for (int i = 0; i < aOther.fDims.size(); ++i) fDims.at(i) = aOther.fDims.at(i);
-    fDims.erase(aOther.fDims.size(), fDims.size());
-    fDynamicFlags.growTo(aOther.fDynamicFlags.size());
-    for (int i = 0; i < aOther.fDynamicFlags.size(); ++i) fDynamicFlags.at(i) = aOther.fDynamicFlags.at(i);
-    fDynamicFlags.erase(aOther.fDynamicFlags.size(), fDynamicFlags.size());
-    BVCG::DynamicSizes sizes(aOther.fDynamicSizes);
-    BVCG::swap(fDynamicSizes, sizes);
+    // entry by entry, within the arrays as they are sized here
+    int const numDims = aOther.fDims.size();
+    CG::SymbolicSize** dims = fDims.resizeForOverwrite(numDims);
+    for (int i = 0; i < numDims; ++i) dims[i] = aOther.fDims.data()[i];
+    int const numFlags = aOther.fDynamicFlags.size();
+    int32_t* flags = fDynamicFlags.resizeForOverwrite(numFlags);
+    for (int i = 0; i < numFlags; ++i) flags[i] = aOther.fDynamicFlags.data()[i];
+    if (fDynamicSizes.valid() || aOther.fDynamicSizes.valid()) {
+        BVCG::DynamicSizes sizes(aOther.fDynamicSizes);
+        BVCG::swap(fDynamicSizes, sizes);
+    }
     fRequireDynamicMatrixType = aOther.fRequireDynamicMatrixType;
+    fMadeType = aOther.fMadeType;
     checkDynDims();
+}
+
+// The flags are written with the count beside them, so the first invariant
+// holds by construction; invalid run-time sizes have no number of
+// dimensions to disagree with.
+void MatrixTypeParams::setShape(unsigned int n, CG::SymbolicSize* const* aDims, bool const* aDynamicFlags,
+                                bool aColMajor, bool aRequireDynamicMatrixType) {
+    CG::SymbolicSize** dims = fDims.resizeForOverwrite(n);
+    int32_t* flags = fDynamicFlags.resizeForOverwrite(n);
+    int32_t count = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        dims[i] = aDims[i];
+        int32_t const dynamic = aDynamicFlags && aDynamicFlags[i] ? 1 : 0;
+        flags[i] = dynamic;
+        count += dynamic;
+    }
+    fNumDims = n;
+    fNumDynamicDims = count;
+    fColMajor = aColMajor;
+    fRequireDynamicMatrixType = aRequireDynamicMatrixType;
+    fMadeType = nullptr;
+    if (fDynamicSizes.valid()) fDynamicSizes.invalidate();
 }
 
 // ---------------------------------------------------------------- the descriptor's matrix operations

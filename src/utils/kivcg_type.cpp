@@ -140,17 +140,93 @@ void KIVCGType::setNumIntegerBits(int nBits) { fNumIntegerBits = checkedBits(nBi
 
 // ---------------------------------------------------------------- analysis
 
-// The analysis works on a fresh descriptor over the same context and pool,
-// taken over only when it succeeds: a refused type leaves this descriptor
-// as it was, and the parameter blocks of the attempt go back to the pool.
-void KIVCGType::convert(CG::Type* aType) {
-    if (!aType) fail(__LINE__, "KIVCGType::convert was given a null type.");
-    KIVCGType result(fCtx, fPool);
-    result.analyse(aType);
-    takeContents(result);
+// The flag of a scalar kind that has nothing below it and nothing the
+// flags do not record (no bit count, no held type), or null.
+bool KIVCGType::*KIVCGType::scalarFlag(CG::TypeKind aKind) {
+    switch (aKind) {
+        case CG::TypeKind::Boolean: return &KIVCGType::fBoolean;
+        case CG::TypeKind::Char: return &KIVCGType::fChar;
+        case CG::TypeKind::Double: return &KIVCGType::fDouble;
+        case CG::TypeKind::Single: return &KIVCGType::fSingle;
+        case CG::TypeKind::String: return &KIVCGType::fString;
+        case CG::TypeKind::QSCInt: return &KIVCGType::fQSCInt;
+        case CG::TypeKind::Void: return &KIVCGType::fVoid;
+        default: return nullptr;
+    }
 }
 
-void KIVCGType::analyse(CG::Type* aType) {
+// The walk records the flags in place, over cleared ones, and only notes
+// the layers the parameter blocks are made from; the blocks are filled once
+// the walk is over.  A refused type gets the flags back as they were, so it
+// leaves the descriptor as it was; the blocks the descriptor has are filled
+// again where the new type needs them rather than given back and taken
+// anew.
+void KIVCGType::convert(CG::Type* aType) {
+    if (!aType) fail(__LINE__, "KIVCGType::convert was given a null type.");
+    // the flags and values from the base type on, which are all zero in an
+    // empty descriptor
+    static_assert(std::is_standard_layout<KIVCGType>::value, "the flags are copied as one block");
+    constexpr std::size_t from = offsetof(KIVCGType, fBaseType);
+    constexpr std::size_t size = sizeof(KIVCGType) - from;
+    char* const values = reinterpret_cast<char*>(this) + from;
+    // The pointers around the type are counted first (a pointer is never
+    // renamed); the walk goes on below them.
+    CG::Type* c = cg_type_plain_type(aType);
+    int level = 0;
+    while (c->kind() == CG::TypeKind::Pointer) {
+        ++level;
+        c = cg_type_plain_type(static_cast<CG::PointerType*>(c)->base());
+    }
+    // the commonest type, a scalar the flags describe alone, cannot be
+    // refused: it is recorded at once
+    if (bool KIVCGType::*flag = scalarFlag(c->kind())) {
+        if (fFixPointPrm || fMatrixPrm) dropParameterBlocks();
+        std::memset(values, 0, size);
+        fPointerLevel = level;
+        this->*flag = true;
+        return;
+    }
+    char kept[size];
+    std::memcpy(kept, values, size);
+    std::memset(values, 0, size);
+    fPointerLevel = level;
+    Layers layers;
+    try {
+        analyse(c, layers);
+        // (taking a block from the pool is the one step that may fail from
+        // here on, and it is done first)
+        if (layers.matrix && !fMatrixPrm) {
+            setMatrix(true);
+            if (layers.fixPoint && !fFixPointPrm) {
+                try {
+                    setFixPoint(true);
+                } catch (...) {
+                    dropMatrixPrm();
+                    throw;
+                }
+            }
+        } else if (layers.fixPoint && !fFixPointPrm) {
+            setFixPoint(true);
+        }
+    } catch (...) {
+        std::memcpy(values, kept, size);
+        throw;
+    }
+    if (!layers.matrix && fMatrixPrm) dropMatrixPrm();
+    if (!layers.fixPoint && fFixPointPrm) dropFixPointPrm();
+    if (CG::MatrixType* m = layers.matrix) {
+        bool const* flags =
+            CG::DynamicMatrixType::isa(m) ? static_cast<CG::DynamicMatrixType*>(m)->isDynamicDimensions() : nullptr;
+        fMatrixPrm->setShape(m->numDimensions(), m->symbolicDimensions(), flags, m->isColumnMajor(),
+                             layers.requireDynamic);
+        // an unnamed matrix type is the one its element type and shape make
+        if (!m->declaredName() && fMatrixPrm->isDynamic() == CG::DynamicMatrixType::isa(m))
+            fMatrixPrm->setMadeType(m);
+    }
+    if (layers.fixPoint) *fFixPointPrm = layers.fixPoint->fxpType();
+}
+
+void KIVCGType::analyse(CG::Type* aType, Layers& aLayers) {
     using CG::TypeKind;
     CG::Type* c = aType;
     for (;;) {
@@ -167,12 +243,28 @@ void KIVCGType::analyse(CG::Type* aType) {
             case TypeKind::Char: fChar = true; break;
             case TypeKind::Complex: fComplex = true; break;
             case TypeKind::Double: fDouble = true; break;
-            case TypeKind::DynamicMatrix:
-            case TypeKind::StaticMatrix: {
-                auto* m = CG::MatrixType::cast(c);
-                analyseMatrix(m);
+            case TypeKind::DynamicMatrix: {
+                // without a dynamic dimension the type asks to stay dynamic
+                auto* m = static_cast<CG::DynamicMatrixType*>(c);
+                bool any = false;
+                for (unsigned i = 0; i < m->numDimensions() && !any; ++i) any = m->isDynamicDimension(i);
+                if (!any) aLayers.requireDynamic = true;
+                aLayers.matrix = m;
                 if (cg_type_is_pointer(m->base())) {
                     // the pointer element is held as it is
+                    fBaseType = m->base();
+                    fUnknown = true;
+                    return;
+                }
+                break;
+            }
+            case TypeKind::StaticMatrix: {
+                // its dimensions are not dynamic: only a requirement an
+                // outer layer made would make its parameters dynamic
+                auto* m = static_cast<CG::StaticMatrixType*>(c);
+                if (aLayers.requireDynamic) fail(__LINE__, "!isDynamic() || wasDynamicConstr");
+                aLayers.matrix = m;
+                if (cg_type_is_pointer(m->base())) {
                     fBaseType = m->base();
                     fUnknown = true;
                     return;
@@ -187,10 +279,7 @@ void KIVCGType::analyse(CG::Type* aType) {
                 fError = true;
                 fBaseType = c;
                 break;
-            case TypeKind::FixedPoint:
-                setFixPoint(true);
-                setFixPointParams(CG::FixptType::cast(c)->fxpType());
-                break;
+            case TypeKind::FixedPoint: aLayers.fixPoint = static_cast<CG::FixptType*>(c); break;
             case TypeKind::Function:
                 fFunction = true;
                 fBaseType = c;
@@ -245,21 +334,6 @@ void KIVCGType::analyse(CG::Type* aType) {
     }
 }
 
-void KIVCGType::analyseMatrix(CG::MatrixType* m) {
-    setMatrix(true);
-    MatrixTypeParams& p = *fMatrixPrm;
-    unsigned const n = m->numDimensions();
-    p.setNumDims(n, true);
-    p.setColMajor(m->isColumnMajor());
-    bool const wasDynamicConstr = CG::DynamicMatrixType::isa(m);
-    for (unsigned i = 0; i < n; ++i) {
-        p.setDim(i, m->symbolicDimension(i));
-        p.setDimDynamic(i, wasDynamicConstr && m->isDynamicDimension(i));
-    }
-    if (!wasDynamicConstr && p.isDynamic()) fail(__LINE__, "!isDynamic() || wasDynamicConstr");
-    if (wasDynamicConstr && p.getNumDynamicDims() == 0) p.setRequireDynamicMatrixType(true);
-}
-
 // ---------------------------------------------------------------- synthesis
 
 CG::Type* KIVCGType::convert() const {
@@ -294,7 +368,6 @@ CG::Type* KIVCGType::convert() const {
         base = fBaseType;
     }
     if (!base) fail(__LINE__, "baseType != 0");
-
     if (fRenamedType) base = cg_type_renamed_create(fCtx, fRenamedTypeName, nullptr, base);
     if (fComplex)
         base = cg_type_complex_create(fCtx, nullptr, nullptr, base);
@@ -302,19 +375,26 @@ CG::Type* KIVCGType::convert() const {
         base = cg_type_complex_low_create(base, true);
     if (fMatrixPrm) {
         MatrixTypeParams const& m = *fMatrixPrm;
-        CG::TypeFactory factory(fCtx);
-        if (!m.isDynamic()) {
-            base = factory.customStaticMatrixType(base, m.dims(), m.getNumDims(), m.isColMajor(), nullptr, false,
-                                                  false);
-        } else {
-            ScratchArray<bool> dynamicDims(*fPool, m.getNumDims());
-            for (unsigned i = 0; i < m.getNumDims(); ++i) dynamicDims[i] = m.isDimDynamic(i);
-            base = factory.customDynamicMatrixType(base, m.dims(), dynamicDims.data(), m.getNumDims(),
-                                                   m.isColMajor(), nullptr, false, false);
+        CG::MatrixType* t = m.madeType(base);
+        if (!t) {
+            t = !m.isDynamic() ? CG::TypeFactory(fCtx).customStaticMatrixType(
+                                     base, m.dims(), m.getNumDims(), m.isColMajor(), nullptr, false, false)
+                               : dynamicMatrixOver(base);
+            m.setMadeType(t);
         }
+        base = t;
     }
     for (int i = 0; i < fPointerLevel; ++i) base = cg_type_pointer_create(fCtx, nullptr, nullptr, base);
     return base;
+}
+
+// (apart, so that the other syntheses do not pay for its scratch array)
+CG::MatrixType* KIVCGType::dynamicMatrixOver(CG::Type* base) const {
+    MatrixTypeParams const& m = *fMatrixPrm;
+    ScratchArray<bool> dynamicDims(*fPool, m.getNumDims());
+    for (unsigned i = 0; i < m.getNumDims(); ++i) dynamicDims[i] = m.isDimDynamic(i);
+    return CG::TypeFactory(fCtx).customDynamicMatrixType(base, m.dims(), dynamicDims.data(), m.getNumDims(),
+                                                         m.isColMajor(), nullptr, false, false);
 }
 
 // ---------------------------------------------------------------- fixed point

@@ -121,6 +121,28 @@ TEST_F(HostTest, RecursiveTypingTypesEachExpressionOncePerConstruction) {
     EXPECT_EQ(checker.asked[sum], 2) << "a construction starts with an empty set";
 }
 
+// A place looked up before its neighbours went in still inserts its own
+// expression once, whether its block of addresses was made meanwhile or not.
+TEST(ExprSetTest, APlaceFoundEarlierInsertsOnce) {
+    alignas(8) static char memory[1 << 17];
+    auto at = [](std::size_t offset) { return reinterpret_cast<CG::Expr const*>(memory + offset); };
+    KIV::ExprSet set;
+    KIV::ExprSet::Place const early = set.place(at(64));
+    EXPECT_FALSE(early.holds());
+    set.insert(at(72));
+    set.insert(at(64), early);
+    set.insert(at(64), set.place(at(64)));
+    set.insert(at(1 << 16));
+    EXPECT_TRUE(set.contains(at(64)));
+    EXPECT_TRUE(set.contains(at(72)));
+    EXPECT_TRUE(set.contains(at(1 << 16)));
+    EXPECT_FALSE(set.contains(at(80)));
+    EXPECT_EQ(set.size(), 3u);
+    set.clear();
+    EXPECT_FALSE(set.contains(at(64)));
+    EXPECT_EQ(set.size(), 0u);
+}
+
 TEST_F(HostTest, NonRecursiveTypingAsksEveryTime) {
     CountingChecker checker;
     CG::FixptConstructionFacade f(host.fcn(), &checker, nullptr);

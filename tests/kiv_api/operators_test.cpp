@@ -170,6 +170,9 @@ TEST_F(Operators, OperandsOfDifferentCodeConstructorsAreRefused) {
     } const cases[] = {
         {[&] { x + o; }, "arg1.getCodeCtor() == arg2.getCodeCtor()"},
         {[&] { o << x; }, "arg1.getCodeCtor() == arg2.getCodeCtor()"},
+        // a literal belongs to the active code constructor, whichever value it meets
+        {[&] { o * Ublk_Constant_Impl(2); }, "arg1.getCodeCtor() == arg2.getCodeCtor()"},
+        {[&] { Ublk_Constant_Impl(2) - o; }, "arg1.getCodeCtor() == arg2.getCodeCtor()"},
         {[&] { KIV::mult(x, o, int16()); }, "arg1.getCodeCtor() == arg2.getCodeCtor()"},
         {[&] { KIV::conditionalExpression(c, o, x); },
          "codeCtor == arg2.getCodeCtor() && codeCtor == arg3.getCodeCtor()"},

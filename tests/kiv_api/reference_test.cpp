@@ -11,6 +11,7 @@
 #include "kiv/error_reporting.hpp"
 #include "kiv/reference_impl.hpp"
 #include "kiv_api/value_fixture.hpp"
+#include "kivcg/kivcg_prop.hpp"
 #include "platform/cg_facade.hpp"
 #include "support/root_structure.hpp"
 #include "ublk/ublk.h"
@@ -149,6 +150,60 @@ TEST_F(References, AssignmentsCarryTheCurrentModes) {
     ASSERT_NE(a, nullptr);
     ASSERT_NE(a->mathModes(), nullptr);
     EXPECT_EQ(a->overflowMode(), CG::OverflowMode::Saturate);
+}
+
+// A typed sum or product of matrices is a matrix of the given element type:
+// its assignment to a matrix of that shape needs no expansion, and the pass
+// reshapes a vector operand to the other operand's dimensions.
+TEST_F(References, TypedArithmeticOfMatricesAssignsAsAMatrix) {
+    TypePtr const d(Ublk_Type_ctor_DT(testhost::DT_DOUBLE));
+    TypePtr const i16(Ublk_Type_ctor_DT(testhost::DT_INT16));
+    TypePtr const m34(Ublk_matrixOf_T_sz_sz_DM(d.get(), 3, 4, FIXED_DIMS_MODE));
+    TypePtr const k34(Ublk_matrixOf_T_sz_sz_DM(i16.get(), 3, 4, FIXED_DIMS_MODE));
+    TypePtr const v12(Ublk_vectorOf_T_sz_DM(d.get(), 12, FIXED_DIMS_MODE));
+    ReferencePtr const a(Ublk_Block_createLocal_T_c(&cc, m34.get(), "a"));
+    ReferencePtr const v(Ublk_Block_createLocal_T_c(&cc, v12.get(), "v"));
+    ReferencePtr const sum(Ublk_Block_createLocal_T_c(&cc, m34.get(), "sum"));
+    ReferencePtr const k(Ublk_Block_createLocal_T_c(&cc, k34.get(), "k"));
+    ASSERT_TRUE(a && v && sum && k);
+    ValuePtr const av(Ublk_Value_ctor_R(a.get()));
+    ValuePtr const vv(Ublk_Value_ctor_R(v.get()));
+    struct {
+        std::function<Ublk_Value*()> compute;
+        Ublk_Reference const* target;
+        char const* type;
+    } const cases[] = {
+        {[&] { return Ublk_add_V_V_T_T(av.get(), av.get(), m34.get(), m34.get()); }, sum.get(), "double[3x4]"},
+        {[&] { return Ublk_add_V_V_T_T(av.get(), vv.get(), m34.get(), m34.get()); }, sum.get(), "double[3x4]"},
+        {[&] { return Ublk_add_V_V_T_T(vv.get(), av.get(), m34.get(), m34.get()); }, sum.get(), "double[3x4]"},
+        {[&] { return Ublk_mult_V_V_T(av.get(), vv.get(), m34.get()); }, sum.get(), "double[3x4]"},
+        {[&] { return Ublk_subtract_V_V_T_T(av.get(), vv.get(), m34.get(), k34.get()); }, k.get(), "int16[3x4]"},
+    };
+    for (auto const& c : cases) {
+        ValuePtr const r(c.compute());
+        ASSERT_TRUE(r) << Ublk_getLastError();
+        TypePtr const t(Ublk_Value_type(r.get()));
+        char const* name = nullptr;
+        ASSERT_EQ(Ublk_Type_name(&name, t.get()), 1);
+        EXPECT_STREQ(name, c.type);
+        EXPECT_EQ(Ublk_Reference_op_assign_V(c.target, r.get()), 1) << Ublk_getLastError();
+    }
+    // the statements, with the vector operand as it is read
+    auto statements = [](std::string const& vector) {
+        std::string const a = "a:double[3x4]";
+        auto toSum = [](std::string const& x, char const* op, std::string const& y) {
+            return "  sum:double[3x4] ={wrap,simplest} (" + x + " " + op + "{wrap,simplest} " + y + "):double[3x4];\n";
+        };
+        return "function f(double u1, int32 u2) -> (double y1)\n{\n  double[3x4] a;\n  double[12] v;\n"
+               "  double[3x4] sum;\n  int16[3x4] k;\n" +
+               toSum(a, "+", a) + toSum(a, "+", vector) + toSum(vector, "+", a) + toSum(a, "*", vector) +
+               "  k:int16[3x4] ={wrap,simplest} cast{wrap,simplest}((" + a + " -{wrap,simplest} " + vector +
+               "):double[3x4]):int16[3x4];\n}\n";
+    };
+    EXPECT_EQ(CG::printFcn(host.fcn(), true, CG::PrintMode::Typed), statements("v:double[12]"));
+    KIVCG::KIVPropagateSizes(host.module(), nullptr);
+    EXPECT_EQ(CG::printFcn(host.fcn(), true, CG::PrintMode::Typed),
+              statements("reshape(v:double[12], {3, 4}:int32[2]):double[3x4]"));
 }
 
 TEST_F(References, AFailingAssignmentAppendsNothing) {

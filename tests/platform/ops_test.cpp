@@ -387,6 +387,12 @@ TEST_F(Ops, ShapesOfOperations) {
         {"matrix against scalar", OP::MUL, {i23, i16}, matrix(i16, {2, 3}), -1},
         {"same shape", OP::ADD, {i23, m23}, m23, -1},
         {"different shapes", OP::ADD, {m23, matrix(dbl, {3, 2})}, unknown, -1},
+        // size propagation reshapes the vector to the matrix's dimensions
+        {"vector against a matrix of as many elements", OP::ADD, {matrix(dbl, {6}), m23}, m23, -1},
+        {"matrix against a vector of as many elements", OP::LT, {m23, matrix(i8, {6})}, matrix(boolean, {2, 3}), -1},
+        {"vector of fewer elements", OP::ADD, {m23, matrix(dbl, {3})}, unknown, -1},
+        {"row against a vector", OP::ADD, {matrix(dbl, {1, 6}), matrix(dbl, {6})}, matrix(dbl, {1, 6}), -1},
+        {"vector against a dynamic matrix", OP::ADD, {matrix(dbl, {15}), d5x3}, unknown, -1},
         {"static against dynamic", OP::ADD, {matrix(dbl, {5, 3}), d5x3}, unknown, -1},
         {"dynamic against scalar", OP::MINUS, {d5x3, i8}, d5x3, -1},
         {"elementwise comparison", OP::EQ, {m23, dbl}, matrix(boolean, {2, 3}), -1},
@@ -426,10 +432,36 @@ TEST_F(Ops, ShapesOfOperations) {
     }
 }
 
-TEST_F(Ops, TypedNodesKeepTheirTypeAndUntypedOperandsGiveNone) {
+TEST_F(Ops, TypedNodesKeepTheirElementTypeAndUntypedOperandsGiveNone) {
     CG::TypeChecker* tc = checker();
     Expr* typedSum = nf().binaryExpr(OP::ADD, var(i8), var(i8), dbl);
     EXPECT_EQ(tc->expectedType(typedSum), dbl) << "a type given at construction stays";
+
+    // over a matrix operand, a scalar type given to an elementwise operation
+    // is the element type, in the operands' shape
+    Type* i23 = matrix(i8, {2, 3});
+    struct {
+        char const* what;
+        OP op;
+        Type* given;
+        std::vector<Type*> in;
+        Type* expected;
+    } const shaped[] = {
+        {"sum of matrices", OP::ADD, dbl, {i23, i23}, matrix(dbl, {2, 3})},
+        {"product with a scalar", OP::MUL, i16, {i8, i23}, matrix(i16, {2, 3})},
+        {"quotient of a vector and a matrix", OP::DIV, dbl, {matrix(i8, {6}), i23}, matrix(dbl, {2, 3})},
+        {"shapes that do not combine", OP::MINUS, dbl, {i23, matrix(i8, {3, 2})}, dbl},
+        {"a given matrix type", OP::ADD, matrix(i16, {6}), {i23, i23}, matrix(i16, {6})},
+        {"not elementwise", OP::SHL, i16, {i23, i8}, i16},
+        {"scalars", OP::ADD, dbl, {i8, i16}, dbl},
+    };
+    for (auto const& c : shaped) {
+        Expr* e = nf().binaryExpr(c.op, var(c.in[0]), var(c.in[1]), c.given);
+        Type* got = tc->expectedType(e);
+        EXPECT_EQ(got, c.expected) << c.what << ": " << CG::printType(got);
+    }
+    Expr* pending = nf().binaryExpr(OP::ADD, var(i23), nf().binaryExpr(OP::ADD, var(i8), var(i8), nullptr), dbl);
+    EXPECT_EQ(tc->expectedType(pending), dbl) << "an operand without a type leaves the given type";
 
     // an unknown or untyped operand leaves the node unknown; once the operand
     // is typed, asking again gives the node its type

@@ -267,6 +267,68 @@ TEST_F(TypeDescriptor, ParameterBlocksGoBackToThePool) {
     EXPECT_EQ(d.convert(), complex(i16));
 }
 
+// A descriptor analysed again describes the new type alone: nothing of the
+// matrix or fixed-point parameters it had stays, whether its blocks are
+// filled again or given back, and a refused type leaves the old ones whole.
+TEST_F(TypeDescriptor, AnalysingAgainDescribesTheNewTypeAlone) {
+    Type* wide = dynamicMatrix(fixpt(true, 16, -4), {4, 5, 6}, {false, false, false});
+    Type* narrow = matrix(dbl, {2, 3});
+    KIVCGType d(wide);
+    d.setDynamicSizes(BVCG::DynamicSizes::ones(3));
+    ASSERT_TRUE(d.getRequireDynamicMatrixType());
+    ASSERT_TRUE(d.dynamicSizesValid());
+    OddType odd(ctx, 18);
+    Type* refused = pointer(matrix(&odd, {7}));
+    (void)odd.name();
+    std::size_t const held = pool().bytesInUse();
+    EXPECT_EQ(testhost::failureOf([&] { d.convert(refused); }).message,
+              "KIVCGType::convert(CGType *) unhandled type 'odd'");
+    EXPECT_EQ(d.getNumDimensions(), 3u);
+    EXPECT_TRUE(d.dynamicSizesValid());
+    EXPECT_TRUE(d.isFixPoint());
+    EXPECT_EQ(pool().bytesInUse(), held);
+
+    d.convert(narrow);
+    EXPECT_FALSE(d.isFixPoint());
+    EXPECT_EQ(d.getNumDimensions(), 2u);
+    EXPECT_EQ(d.getDimension(1), 3);
+    EXPECT_FALSE(d.getRequireDynamicMatrixType());
+    EXPECT_FALSE(d.dynamicSizesValid());
+    EXPECT_FALSE(d.isDynamic());
+    EXPECT_TRUE(d.getMatrixTypePrms().dynDimsConsistentWithKinds());
+    EXPECT_EQ(d.convert(), narrow);
+    // the type made once is made again only while nothing changed
+    KIVCGType copy(d);
+    EXPECT_EQ(copy.convert(), narrow);
+    copy.getMatrixTypePrms().setColMajor(false);
+    EXPECT_EQ(copy.convert(), matrix(dbl, {2, 3}, false));
+    copy.setDimension(1, 5);
+    EXPECT_EQ(copy.convert(), matrix(dbl, {2, 5}, false));
+    copy.setColMajor(true);
+    copy.setDimensionIsDynamic(0, true);
+    EXPECT_EQ(copy.convert(), dynamicMatrix(dbl, {2, 5}, {true, false}));
+    copy.setDouble(false);
+    copy.setSingle(true);
+    EXPECT_EQ(copy.convert(), dynamicMatrix(builtin(CG::CG_SINGLE), {2, 5}, {true, false}));
+    copy.addTrailing1s(1);
+    EXPECT_EQ(copy.getNumDimensions(), 3u);
+    EXPECT_EQ(d.convert(), narrow);
+
+    Type* partly = dynamicMatrix(dbl, {8, 9}, {true, false});
+    d.convert(partly);
+    EXPECT_EQ(d.getMatrixTypePrms().getNumDynamicDims(), 1);
+    EXPECT_TRUE(d.dimensionIsDynamic(0));
+    EXPECT_FALSE(d.getRequireDynamicMatrixType());
+    EXPECT_EQ(d.convert(), partly);
+
+    d.convert(i16);
+    EXPECT_FALSE(d.isMatrix());
+    EXPECT_EQ(d.convert(), i16);
+    d.convert(wide);
+    EXPECT_TRUE(d.getRequireDynamicMatrixType());
+    EXPECT_EQ(d.convert(), wide);
+}
+
 TEST_F(TypeDescriptor, KindsWithoutAFlagAreRefusedByName) {
     for (int kind : {0, 18, 23}) {
         OddType odd(ctx, kind);

@@ -15,9 +15,12 @@ namespace CG {
 
 // Gives an expression the type the IR's typing rules expect of it.
 //
-// A node built with a type keeps it.  A node built without one (or with the
-// builtin unknown type, or an untyped one) is typed from the present types
-// of its inputs; the inputs are not typed on the way.
+// A node built with a type keeps it, but for an elementwise operation of
+// + - * / % & | ^ built with a scalar type over a matrix operand: that type
+// is the element type, in the operands' common shape (a typed sum of two
+// matrices is a matrix).  A node built without one (or with the builtin
+// unknown type, or an untyped one) is typed from the present types of its
+// inputs; the inputs are not typed on the way.
 //
 // Element types of two operands:
 //   - equal types keep their type;
@@ -31,8 +34,10 @@ namespace CG {
 //   - any other mix (characters, enumerations, structures ...) has no
 //     common type.
 // Shapes of elementwise operations: scalars stay scalars, a scalar against
-// a matrix gives the matrix's shape, two matrices must have one shape.  A
-// result with a shape is an unnamed matrix type.
+// a matrix gives the matrix's shape, two matrices must have one shape, but
+// a static vector against a static matrix of more dimensions and as many
+// elements gives the matrix's shape (size propagation reshapes the vector).
+// A result with a shape is an unnamed matrix type.
 //
 // Operations (the typing column of cg_ops.def gives each code its rule):
 //   + - * / % & | ^         the common element type, in the common shape
@@ -80,6 +85,9 @@ public:
     // The type the rules above give e from its inputs, or null when they
     // give none.  e's own type is not looked at.
     static Type* operatorType(Expr* e);
+    // The type of e, built with the type t: t, or t as element type in the
+    // shape of e's operands (the exception above).
+    static Type* givenType(Expr* e, Type* t);
     // Whether t gives an expression no type yet: none, the untyped type, or
     // the context's unknown type.
     static bool isUntyped(Type const* t, CG_Ctx* ctx) {

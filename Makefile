@@ -13,6 +13,9 @@ FUZZ_DIR = build/fuzz/fuzz
 BENCH_PACKAGES = libbenchmark-dev llvm-dev libgccjit-12-dev python3 mlir-14-tools
 BENCH_DIR = build/bench/bench
 BENCH_OUT = build/bench/results
+# Every timed program of make bench runs on one core (the last), ours and
+# the peers alike, so a busy machine moves none of them between cores.
+BENCH_PIN ?= $(shell command -v taskset >/dev/null 2>&1 && echo taskset -c $$(( $$(nproc) - 1 )))
 # each suite's ctest output, which the closing line of make test adds up
 TEST_LOGS = build/test-logs
 SUITE = ./tools/test_summary.sh run $(TEST_LOGS)
@@ -71,22 +74,22 @@ bench: deps-bench
 	@cmake --preset bench >/dev/null
 	@cmake --build --preset bench -j $(JOBS) --target ovc_benchmarks
 	@mkdir -p $(BENCH_OUT)
-	@$(BENCH_DIR)/ovc_construct_bench --benchmark_format=json --benchmark_out_format=json \
+	@$(BENCH_PIN) $(BENCH_DIR)/ovc_construct_bench --benchmark_format=json --benchmark_out_format=json \
 		--benchmark_out=$(BENCH_OUT)/ours.json >/dev/null
-	@$(BENCH_DIR)/ovc_construct_bench --memory 1000000 > $(BENCH_OUT)/ours.mem
+	@$(BENCH_PIN) $(BENCH_DIR)/ovc_construct_bench --memory 1000000 > $(BENCH_OUT)/ours.mem
 	@for p in llvm gccjit; do rm -f $(BENCH_OUT)/$$p.json $(BENCH_OUT)/$$p.mem; \
 		if [ -x $(BENCH_DIR)/ovc_peer_$${p}_bench ]; then \
-			$(BENCH_DIR)/ovc_peer_$${p}_bench --benchmark_format=json --benchmark_out_format=json \
+			$(BENCH_PIN) $(BENCH_DIR)/ovc_peer_$${p}_bench --benchmark_format=json --benchmark_out_format=json \
 				--benchmark_out=$(BENCH_OUT)/$$p.json >/dev/null && \
-			$(BENCH_DIR)/ovc_peer_$${p}_bench --memory 1000000 > $(BENCH_OUT)/$$p.mem; fi; done
+			$(BENCH_PIN) $(BENCH_DIR)/ovc_peer_$${p}_bench --memory 1000000 > $(BENCH_OUT)/$$p.mem; fi; done
 	@python3 bench/compare.py $(BENCH_OUT)
-	@$(BENCH_DIR)/ovc_prop_bench --benchmark_format=json --benchmark_out_format=json \
+	@$(BENCH_PIN) $(BENCH_DIR)/ovc_prop_bench --benchmark_format=json --benchmark_out_format=json \
 		--benchmark_out=$(BENCH_OUT)/prop.json >/dev/null
-	@$(BENCH_DIR)/ovc_prop_bench --memory 1000000 > $(BENCH_OUT)/prop.mem
-	@python3 bench/mlir_tosa.py $(BENCH_OUT)/mlir.json
+	@$(BENCH_PIN) $(BENCH_DIR)/ovc_prop_bench --memory 1000000 > $(BENCH_OUT)/prop.mem
+	@$(BENCH_PIN) python3 bench/mlir_tosa.py $(BENCH_OUT)/mlir.json
 	@python3 bench/compare_prop.py $(BENCH_OUT)
 	@echo "finding a type that exists (N: other types in the context; ns per lookup):"
-	@$(BENCH_DIR)/ovc_type_lookup_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+	@$(BENCH_PIN) $(BENCH_DIR)/ovc_type_lookup_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
 		--benchmark_out_format=json --benchmark_out=$(BENCH_OUT)/lookup.json 2>/dev/null | grep -e '^Benchmark' -e '_median'
 
 # Every suite runs, also after one has failed; the last line adds up the

@@ -2040,8 +2040,9 @@ std::string activeExceptionText() {
 // where the one of fewer is not a vector, a matrix type whose elements are
 // dynamic matrices (which the type descriptor does not take apart), a
 // reshape to a dimension of unknown size, a run-time size whose number of
-// entries is not the number of dimensions it sizes, and a run-time size
-// that is not of an integer type (a reshape takes any value as its size;
+// entries is not the number of dimensions it sizes, the branches of a
+// conditional of different element counts (which its reshape refuses), and
+// a run-time size that is not of an integer type (a reshape takes any value as its size;
 // the run-time sizes of the pass take integers only).  The size limit is checked
 // outside taint mode only; the checks on shapes stop taint mode too, so
 // after taint mode they are findings (shapesToo false).  A checked
@@ -2070,6 +2071,8 @@ bool passRefusesTheFunction(bool shapesToo) {
             {"utils\\kivcg_prop", "!isDynamic() || wasDynamicConstr"},
             {"platform\\cg_sizes", "!isLessThanZero(aSize)"},
             {"utils\\kivcg_prop", "num_dims == dims_matrix_type->numElements().toSizeT()"},
+            // the branches of a conditional of different element counts
+            {"utils\\kivcg_prop", "fromType.getMatrixSize() == toType.getMatrixSize()"},
             {"size_propagation\\detail\\dynamic_sizes_utils", "CG::IntegerType::isa(aType)"},
             {"size_propagation\\detail\\dynamic_sizes_utils", "CG::IntegerType::isa(mtx->base())"},
             {"size_propagation\\detail\\dynamic_sizes_smallimpl", "smt != 0 && CG::IntegerType::isa(smt->base())"},

@@ -13,7 +13,9 @@ LINEAR_N, LINEAR_BASE = 1000000, 10000
 POOL_TARGET = 400
 
 
-def load(path):
+def load(path, counter="ns_per_stmt"):
+    """Rows by (benchmark, N), and (benchmark, "BigO"), of the runs that
+    report counter."""
     if not os.path.exists(path):
         return {}
     rows = {}
@@ -21,7 +23,7 @@ def load(path):
         if b.get("run_type") == "aggregate" and b.get("aggregate_name") == "BigO":
             rows[(b["name"].split("/")[0], "BigO")] = b
             continue
-        if b.get("run_type") == "aggregate" or "ns_per_stmt" not in b:
+        if b.get("run_type") == "aggregate" or counter not in b:
             continue
         name, n = b["name"].split("/")[:2]
         rows[(name, int(n))] = b

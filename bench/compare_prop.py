@@ -12,23 +12,10 @@ import json
 import os
 import sys
 
+from compare import load
+
 LINEAR_N, LINEAR_BASE = 1000000, 10000
 RATIO_TARGET, LINEAR_TARGET, MEMORY_TARGET = 0.5, 1.15, 64.0
-
-
-def load(path):
-    if not os.path.exists(path):
-        return {}
-    rows = {}
-    for b in json.load(open(path))["benchmarks"]:
-        if b.get("run_type") == "aggregate" and b.get("aggregate_name") == "BigO":
-            rows[(b["name"].split("/")[0], "BigO")] = b
-            continue
-        if b.get("run_type") == "aggregate" or "ns_per_op" not in b:
-            continue
-        name, n = b["name"].split("/")[:2]
-        rows[(name, int(n))] = b
-    return rows
 
 
 def memory(path):
@@ -49,7 +36,7 @@ def mark(ok):
 
 def main():
     out = sys.argv[1]
-    ours = load(os.path.join(out, "prop.json"))
+    ours = load(os.path.join(out, "prop.json"), "ns_per_op")
     try:
         mlir = json.load(open(os.path.join(out, "mlir.json")))
     except (OSError, ValueError):

@@ -39,6 +39,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_host.hpp"
 #include "bench_support.hpp"
 #include "kiv/codeconstructor_impl.hpp"
 #include "kiv/reference_impl.hpp"
@@ -51,48 +52,10 @@
 
 namespace {
 
-enum { DT_DOUBLE = 0, DT_SINGLE = 1, DT_INT32 = 6, DT_AMOUNT = 10 };
-
-class BenchContext : public KIV::CodeGenContext {
-public:
-    explicit BenchContext(CG_Ctx* ctx) : fCtx(ctx) {}
-    CG::Type* typeForDataTypeId(int id) override {
-        switch (id) {
-            case DT_DOUBLE: return cg_ctx_type(fCtx, CG::CG_DOUBLE);
-            case DT_SINGLE: return cg_ctx_type(fCtx, CG::CG_SINGLE);
-            case DT_INT32:
-            case DT_AMOUNT: return cg_ctx_type(fCtx, CG::CG_INT32);
-            default: return nullptr;
-        }
-    }
-    void registerHeaderFile(char const*) override {}
-
-private:
-    CG_Ctx* fCtx;
-};
-
-// The block's code constructor: inputs and outputs are the parameters of the
-// function being built.
-class BenchCodeCtor : public KIV::Ublk_CodeCtor_Impl {
-public:
-    explicit BenchCodeCtor(CG::FixptConstructionFacade* facade)
-        : Ublk_CodeCtor_Impl(nullptr, facade, facade->fcn()->fcnScope(), false, 1, 2) {}
-    bool isBuiltinConstruction() const override { return false; }
-    KIV::Ublk_Value_Impl input(int index) override {
-        CG::Fcn* f = facade()->fcn();
-        if (index < 0 || index >= numInputs())
-            client_assertion_failed("bench\\prop", __LINE__, "input index out of range");
-        return KIV::Ublk_Value_Impl(facade()->derefE(facade()->varE(f->input(static_cast<unsigned>(index)))));
-    }
-    KIV::Ublk_Reference_Impl getOutput(int index) override {
-        CG::Fcn* f = facade()->fcn();
-        if (index < 0 || index >= numOutputs())
-            client_assertion_failed("bench\\prop", __LINE__, "output index out of range");
-        return KIV::Ublk_Reference_Impl(f->output(static_cast<unsigned>(index)), this);
-    }
-    int numInputs() const override { return static_cast<int>(facade()->fcn()->numInputs()); }
-    int numOutputs() const override { return static_cast<int>(facade()->fcn()->numOutputs()); }
-};
+using bench::BenchCodeCtor;
+using bench::BenchContext;
+using bench::DT_DOUBLE;
+using bench::DT_SINGLE;
 
 // A context with the empty function f(double s) -> (double y) in a module
 // of its own.

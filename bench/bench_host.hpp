@@ -1,0 +1,57 @@
+// The host side the construction and propagation benchmarks share: a
+// code-generation context of the data-type ids the blocks use, and the
+// block's code constructor, whose inputs and outputs are the parameters of
+// the function being built.
+#pragma once
+
+#include "kiv/codeconstructor_impl.hpp"
+#include "kiv/reference_impl.hpp"
+#include "kiv/value_impl.hpp"
+#include "platform/cg_except.hpp"
+#include "platform/cg_facade.hpp"
+
+namespace bench {
+
+enum { DT_DOUBLE = 0, DT_SINGLE = 1, DT_INT32 = 6, DT_AMOUNT = 10 };
+
+class BenchContext : public KIV::CodeGenContext {
+public:
+    explicit BenchContext(CG_Ctx* ctx) : fCtx(ctx) {}
+    CG::Type* typeForDataTypeId(int id) override {
+        switch (id) {
+            case DT_DOUBLE: return cg_ctx_type(fCtx, CG::CG_DOUBLE);
+            case DT_SINGLE: return cg_ctx_type(fCtx, CG::CG_SINGLE);
+            case DT_INT32:
+            case DT_AMOUNT: return cg_ctx_type(fCtx, CG::CG_INT32);
+            default: return nullptr;
+        }
+    }
+    void registerHeaderFile(char const*) override {}
+
+private:
+    CG_Ctx* fCtx;
+};
+
+class BenchCodeCtor : public KIV::Ublk_CodeCtor_Impl {
+public:
+    explicit BenchCodeCtor(CG::FixptConstructionFacade* facade)
+        : Ublk_CodeCtor_Impl(nullptr, facade, facade->fcn()->fcnScope(), false, 1, 2) {}
+    bool isBuiltinConstruction() const override { return false; }
+    KIV::Ublk_Value_Impl input(int index) override {
+        CG::Fcn* f = facade()->fcn();
+        if (index < 0 || index >= numInputs())
+            client_assertion_failed("bench\\host", __LINE__, "input index out of range");
+        // an input's value is the read of its parameter
+        return KIV::Ublk_Value_Impl(facade()->derefE(facade()->varE(f->input(static_cast<unsigned>(index)))));
+    }
+    KIV::Ublk_Reference_Impl getOutput(int index) override {
+        CG::Fcn* f = facade()->fcn();
+        if (index < 0 || index >= numOutputs())
+            client_assertion_failed("bench\\host", __LINE__, "output index out of range");
+        return KIV::Ublk_Reference_Impl(f->output(static_cast<unsigned>(index)), this);
+    }
+    int numInputs() const override { return static_cast<int>(facade()->fcn()->numInputs()); }
+    int numOutputs() const override { return static_cast<int>(facade()->fcn()->numOutputs()); }
+};
+
+}  // namespace bench

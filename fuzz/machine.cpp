@@ -2045,10 +2045,34 @@ std::string activeExceptionText() {
 // a run-time size that is not of an integer type (a reshape takes any value as its size;
 // the run-time sizes of the pass take integers only).  The size limit is checked
 // outside taint mode only; the checks on shapes stop taint mode too, so
-// after taint mode they are findings (shapesToo false).  A checked
+// after taint mode they are findings (shapesToo false), unless taint mode
+// run again stops at them as well (see taintModeAgainRefuses).  A checked
 // condition is never an answer here: in taint mode it tags its node (one
 // that stops taint mode is a finding), and after taint mode see
 // failedCheckedCondition.
+bool isPlainRefusal(CG::AssertionFailure const& e) {
+    static char const* const kRefusals[][2] = {
+        {"utils\\kivcg_prop",
+         "lhsType.isDynamic() || rhsType.isDynamic() || lhsType.getMatrixSize() == -1 || "
+         "rhsType.getMatrixSize() == -1 || lhsType.getMatrixSize() == rhsType.getMatrixSize()"},
+        {"utils\\kivcg_prop", "lhsType.getNumDimensions() == 1"},
+        {"utils\\kivcg_prop", "rhsType.getNumDimensions() == 1"},
+        {"utils\\kivcg_prop", "!isDynamic() || wasDynamicConstr"},
+        {"platform\\cg_sizes", "!isLessThanZero(aSize)"},
+        {"utils\\kivcg_prop", "num_dims == dims_matrix_type->numElements().toSizeT()"},
+        // the branches of a conditional of different element counts
+        {"utils\\kivcg_prop", "fromType.getMatrixSize() == toType.getMatrixSize()"},
+        {"size_propagation\\detail\\dynamic_sizes_utils", "CG::IntegerType::isa(aType)"},
+        {"size_propagation\\detail\\dynamic_sizes_utils", "CG::IntegerType::isa(mtx->base())"},
+        {"size_propagation\\detail\\dynamic_sizes_smallimpl", "smt != 0 && CG::IntegerType::isa(smt->base())"},
+        {"size_propagation\\detail\\dynamic_sizes_smallimpl",
+         "CG::IntegerType::isa(aExpr->type()) && CG::IntegerType::isa(bExpr->type())"},
+    };
+    for (auto const& r : kRefusals)
+        if (e.file() == r[0] && std::strcmp(e.what(), r[1]) == 0) return true;
+    return false;
+}
+
 bool passRefusesTheFunction(bool shapesToo) {
     try {
         throw;
@@ -2061,27 +2085,7 @@ bool passRefusesTheFunction(bool shapesToo) {
                         std::to_string(e.line()) + ")");
             return false;
         }
-        if (!shapesToo) return false;
-        static char const* const kRefusals[][2] = {
-            {"utils\\kivcg_prop",
-             "lhsType.isDynamic() || rhsType.isDynamic() || lhsType.getMatrixSize() == -1 || "
-             "rhsType.getMatrixSize() == -1 || lhsType.getMatrixSize() == rhsType.getMatrixSize()"},
-            {"utils\\kivcg_prop", "lhsType.getNumDimensions() == 1"},
-            {"utils\\kivcg_prop", "rhsType.getNumDimensions() == 1"},
-            {"utils\\kivcg_prop", "!isDynamic() || wasDynamicConstr"},
-            {"platform\\cg_sizes", "!isLessThanZero(aSize)"},
-            {"utils\\kivcg_prop", "num_dims == dims_matrix_type->numElements().toSizeT()"},
-            // the branches of a conditional of different element counts
-            {"utils\\kivcg_prop", "fromType.getMatrixSize() == toType.getMatrixSize()"},
-            {"size_propagation\\detail\\dynamic_sizes_utils", "CG::IntegerType::isa(aType)"},
-            {"size_propagation\\detail\\dynamic_sizes_utils", "CG::IntegerType::isa(mtx->base())"},
-            {"size_propagation\\detail\\dynamic_sizes_smallimpl", "smt != 0 && CG::IntegerType::isa(smt->base())"},
-            {"size_propagation\\detail\\dynamic_sizes_smallimpl",
-             "CG::IntegerType::isa(aExpr->type()) && CG::IntegerType::isa(bExpr->type())"},
-        };
-        for (auto const& r : kRefusals)
-            if (e.file() == r[0] && std::strcmp(e.what(), r[1]) == 0) return true;
-        return false;
+        return shapesToo && isPlainRefusal(e);
     } catch (...) {
         return false;
     }
@@ -2102,12 +2106,36 @@ void checkBuilt(Host& host, char const* stage, bool cover) {
     if (!fault.empty()) finding(std::string(stage) + ": " + fault);
 }
 
+// The typed print writes each node's type at the node: a function of many
+// nodes typed with a matrix of tens of thousands of dimensions (read in
+// one size expression per dimension) prints quadratically long.  Past this
+// many characters of node types in all, the function is printed plain and
+// each distinct type of its nodes once, which reads every node's type too.
+constexpr std::size_t kTypedPrintBudget = std::size_t(1) << 24;
+
+// Whether the typed print of f stays within the budget; each distinct type
+// of its nodes is printed on the way.
+bool typedPrintFits(CG::Fcn* f) {
+    if (!f->cfg()) return true;
+    std::map<CG::Type const*, std::size_t> lengths;
+    std::size_t total = 0;
+    for (CG::Node* n : f->cfg()->nodes()) {
+        CG::Type const* t = n ? n->type() : nullptr;
+        if (!t) continue;
+        auto at = lengths.find(t);
+        if (at == lengths.end()) at = lengths.emplace(t, CG::printType(t, CG::PrintMode::Typed).size()).first;
+        total += at->second;
+    }
+    return total <= kTypedPrintBudget;
+}
+
 // The typed print of every function, which reads every node's type.
 void printBuilt(Host& host, char const* stage) {
     gWhere = std::string("printing the functions ") + stage;
     for (CG::Fcn* f : functionsOf(host.module)) {
         try {
-            if (CG::printFcn(f, true, CG::PrintMode::Typed).empty()) finding("a function printed as nothing");
+            CG::PrintMode const mode = typedPrintFits(f) ? CG::PrintMode::Typed : CG::PrintMode::Plain;
+            if (CG::printFcn(f, true, mode).empty()) finding("a function printed as nothing");
         } catch (...) {
             finding("the typed print failed: " + activeExceptionText());
         }
@@ -2178,6 +2206,53 @@ bool taintModeAgainTagsAnew(std::string const& text, unsigned line) {
     return tagged;
 }
 
+// The same for a plain check on shapes (isPlainRefusal) that stops the
+// ordinary pass after taint mode: taint mode run twice over a second
+// construction stops at it too, the second time (the first run typed a
+// node otherwise than its construction did, say, and a later rule reads
+// the new type).
+bool taintModeAgainRefuses(std::string const& file, std::string const& text) {
+    std::string const where = gWhere;
+    bool built = false;
+    bool refused = false;
+    runConstruction(gProgram, gProgramSize, false, [&](Host& host) {
+        built = true;
+        gWhere = "a second construction of the program, taint mode";
+        try {
+            KIVCG::TaintModule(host.module, nullptr);
+        } catch (...) {
+            finding("taint mode failed over a second construction of the program: " + activeExceptionText());
+        }
+        gWhere = "a second construction of the program, taint mode again";
+        try {
+            KIVCG::TaintModule(host.module, nullptr);
+        } catch (CG::AssertionFailure const& e) {
+            refused = e.file() == file && e.what() == text;
+            activeExceptionText();
+        } catch (...) {
+            activeExceptionText();
+        }
+    });
+    if (!built) finding("a second construction of the program did not succeed");
+    gWhere = where;
+    return refused;
+}
+
+// The plain check on shapes the exception being handled is: its file and
+// text.
+bool failedPlainRefusal(std::string& file, std::string& text) {
+    try {
+        throw;
+    } catch (CG::AssertionFailure const& e) {
+        if (!isPlainRefusal(e)) return false;
+        file = e.file();
+        text = e.what();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 // The functions of a construction that succeeded must propagate: taint mode
 // first, which tags what the pass cannot handle (a program may well assign
 // a value of one shape to a place of another) instead of stopping, then an
@@ -2203,9 +2278,15 @@ void propagateBuilt(Host& host) {
     try {
         KIVCG::KIVPropagateSizes(host.module, nullptr);
     } catch (...) {
-        std::string text;
+        std::string text, file;
         unsigned line = 0;
-        if (failedCheckedCondition(text, line)) {
+        if (failedPlainRefusal(file, text)) {
+            activeExceptionText();
+            if (!taintModeAgainRefuses(file, text))
+                finding("the pass failed after taint mode at a plain check that taint mode, run again, does not "
+                        "stop at: " +
+                        text);
+        } else if (failedCheckedCondition(text, line)) {
             activeExceptionText();
             if (!taintModeAgainTagsAnew(text, line))
                 finding(

@@ -145,6 +145,8 @@ private:
     // refused before anything is built.
     Callback generator() const;
     void requireGenerating() const;
+    // The value of a reference on variable made with this code constructor.
+    Ublk_Value_Impl readOf(CG::Var* variable);
     void checkActualsBelongTo(Ublk_CodeCtor_Impl* active) const;
     static void setArgument(Arguments& map, int index, Ublk_Type_Impl const& type, char const* name);
 

@@ -48,10 +48,11 @@ namespace KIVCG {
 
 // The type checker of a generated function's facade.  It types the
 // expressions of the function that facade (not owned; the checker must not
-// outlive it) is building at the time of the call.  Each call works with a
-// size-propagation pass of its own; the facade and the scratch pool such a
-// pass builds through are lent by a kit the checker keeps from call to
-// call, which gives each pass a facade and a pool as new (see
+// outlive it) is building at the time of the call.  Each call that runs a
+// rule works with a size-propagation pass of its own (a rule whose result
+// the types tell needs none, see expectedType); the facade and the scratch
+// pool such a pass builds through are lent by a kit the checker keeps from
+// call to call, which gives each pass a facade and a pool as new (see
 // PropagateSizes::Kit), so that the many small passes of a construction do
 // not each make and free them.  Copies share the facade, not the kit.
 class KIV_API KIVCGTypeChecker : public CG::TypeChecker {
@@ -71,11 +72,28 @@ public:
     // is e's type then, or null when e has no output.  No propagation state
     // survives the call, only the types set.  A check of the rule that
     // fails is an internal failure; e keeps the first type it was given.
+    //
+    // Where the rule's result is plain from the types alone, no pass is
+    // made: a variable, a constant, a dereference or an arithmetic,
+    // bitwise or shift operator whose types (e's and its operands') are
+    // plain scalars (the context's double, single or boolean, or an
+    // integer other than a fixed-point container) gets the type the rule
+    // would give it, which is the one the descriptor is made from.  The
+    // taint category is registered then as the pass would register it.
     CG::Type* expectedType(CG::Expr* e) override;
+
+    // The type this checker gives a dereference of a place of type
+    // aPlaceType, when the type alone tells it (a pointer to a plain
+    // scalar: the scalar); null otherwise.  A reader may take it without
+    // building the dereference.
+    static CG::Type* knownReadType(CG::Type* aPlaceType);
 
     CG::SimpleConstructionFacade* facade() const { return fFacade; }
 
 private:
+    // The rule of e's kind run by a pass of its own on fcn.
+    void runRule(CG::Expr* e, CG::Fcn* fcn);
+
     CG::SimpleConstructionFacade* fFacade;
     PropagateSizes::Kit fKit;
 };

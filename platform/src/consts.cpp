@@ -12,13 +12,7 @@ namespace {
 
 char const kSrc[] = "platform\\cg_consts";
 
-uint64_t compactBits(FXP::DataValue const& v) {
-    unsigned char b[8] = {};
-    v.toCompact(b);
-    uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) bits = (bits << 8) | b[i];
-    return bits;
-}
+uint64_t compactBits(FXP::DataValue const& v) { return v.compactWord(); }
 
 FXP::DataValue valueOfBits(Type* t, uint64_t bits) {
     QuasiNumericType* q = QuasiNumericType::cast(t);

@@ -19,6 +19,12 @@ std::size_t hashText(char const* t, std::size_t n) {
     return static_cast<std::size_t>(h);
 }
 
+// "00", "01", ... "99": the decimal digits of a number below 100
+char const kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 std::size_t hashPointer(void const* p) {
     uint64_t h = reinterpret_cast<uintptr_t>(p);
     h ^= h >> 33;
@@ -81,8 +87,8 @@ public:
         }
     }
     // Fills the free slot that find() gave, with nothing added since.
-    void add(std::size_t free, CG::String* s) {
-        fSlots[free] = Slot{s->hash(), s};
+    void add(std::size_t free, CG::String* s, std::size_t h) {
+        fSlots[free] = Slot{h, s};
         if (++fCount * 2 <= fSlots.size()) return;
         std::vector<Slot, TableAllocator<Slot>> old(fSlots.size() * 2);
         old.swap(fSlots);
@@ -126,6 +132,7 @@ class NumberedFilter {
 public:
     NumberedFilter() : fBits(kStartWords, 0) {}
     bool mayContain(std::size_t h) const { return has(h, fBits); }
+    bool empty() const { return fHashes.empty(); }
     void add(std::size_t h) {
         fHashes.push_back(h);
         if (fHashes.size() * 8 > fBits.size() * 64) {
@@ -216,9 +223,48 @@ private:
 
 namespace CG {
 // The numbered names of a base, by number (0 is never used); pool storage.
+// The first kPage numbers are in one array that doubles as it fills; the
+// numbers past them in pages of kPage that stay where they are made, so
+// that a base numbered a million times copies no array of a million.
 struct Numbered {
-    String** names;
-    uint32_t capacity;
+    static constexpr uint32_t kPage = 256;
+    String** first = nullptr;  // numbers below firstCap (at most kPage)
+    uint32_t firstCap = 0;
+    uint32_t numPages = 0;     // pages[p] holds numbers p * kPage on, p > 0
+    String*** pages = nullptr;
+
+    String* at(unsigned k) const {
+        if (k < firstCap) return first[k];
+        unsigned const p = k / kPage;
+        return p && p < numPages && pages[p] ? pages[p][k % kPage] : nullptr;
+    }
+    // The place of number k, made (empty) when there is none.
+    String*& slot(MemPool& pool, unsigned k) {
+        if (k < kPage) {
+            if (k >= firstCap) {
+                uint32_t cap = firstCap ? firstCap : 8;
+                while (cap <= k) cap *= 2;
+                String** grown = pool.allocArray<String*>(cap);
+                if (firstCap) std::memcpy(grown, first, sizeof(String*) * firstCap);
+                pool.freeArray(first, firstCap);
+                first = grown;
+                firstCap = cap;
+            }
+            return first[k];
+        }
+        unsigned const p = k / kPage;
+        if (p >= numPages) {
+            uint32_t n = numPages ? numPages : 4;
+            while (n <= p) n *= 2;
+            String*** grown = pool.allocArray<String**>(n);
+            if (numPages) std::memcpy(grown, pages, sizeof(String**) * numPages);
+            pool.freeArray(pages, numPages);
+            pages = grown;
+            numPages = n;
+        }
+        if (!pages[p]) pages[p] = pool.allocArray<String*>(kPage);
+        return pages[p][k % kPage];
+    }
 };
 }  // namespace CG
 
@@ -288,7 +334,7 @@ CG::String* CG_Ctx::existingString(char const* text, std::size_t n, std::size_t 
     bool baseNumbered = false;
     CG::String const* base = existingString(text, baseLength, hashText(text, baseLength), &ignored, &baseNumbered);
     CG::Numbered const* list = base ? base->fNumbered : nullptr;
-    return list && k < list->capacity ? list->names[k] : nullptr;
+    return list ? list->at(k) : nullptr;
 }
 
 CG::String* CG_Ctx::internString(char const* text, std::size_t n) {
@@ -297,35 +343,52 @@ CG::String* CG_Ctx::internString(char const* text, std::size_t n) {
     std::size_t free = 0;
     bool numbered = false;
     if (CG::String* known = existingString(text, n, h, &free, &numbered)) return known;
-    CG::String* made = CG::String::make(fPool0, text, n, h);
-    fImpl->strings.add(free, made);
+    CG::String* made = CG::String::make(fPool0, text, n);
+    fImpl->strings.add(free, made, h);
     if (numbered) fImpl->numbered.add(h);
     return made;
 }
 
-CG::String* CG_Ctx::numberedName(CG::String* base, unsigned k, char const* text, std::size_t n) {
+CG::String* CG_Ctx::numberedName(CG::String* base, unsigned k) {
     CG::Numbered*& list = base->fNumbered;
-    if (list && k < list->capacity && list->names[k]) return list->names[k];
-    std::size_t const h = hashText(text, n);
-    // a text the table may hold is looked up there: one object per text
-    std::size_t free = 0;
-    if (fImpl->numbered.mayContain(h))
-        if (CG::String* s = fImpl->strings.find(text, n, h, &free)) return s;
-    if (!list || k >= list->capacity) {
-        uint32_t cap = list ? list->capacity : 8;
-        while (cap <= k) cap *= 2;
-        auto* grown = fPool0.make<CG::Numbered>(CG::Numbered{fPool0.allocArray<CG::String*>(cap), cap});
-        if (list) {
-            std::memcpy(grown->names, list->names, sizeof(CG::String*) * list->capacity);
-            fPool0.freeArray(list->names, list->capacity);
-            fPool0.free(list, sizeof(CG::Numbered));
-        }
-        list = grown;
+    if (CG::String* known = list ? list->at(k) : nullptr) return known;
+    // the text, base '_' k, written in place: k from its last digits, two
+    // at a time
+    std::size_t const stem = base->length();
+    int digits = 1;
+    for (uint64_t p = 10; digits < 10 && k >= p; p *= 10) ++digits;
+    std::size_t const n = stem + 1 + static_cast<std::size_t>(digits);
+    if (n > UINT32_MAX) client_assertion_failed("platform\\cg_ctx", __LINE__, "a string of 4 GiB or more");
+    CG::String* made = CG::String::make(fPool0, base->text(), stem, n);
+    char* text = reinterpret_cast<char*>(made + 1);
+    text[stem] = '_';
+    char* d = text + n;
+    unsigned v = k;
+    for (; v >= 100; v /= 100) {
+        d -= 2;
+        std::memcpy(d, kDigitPairs + 2 * (v % 100), 2);
     }
-    CG::String* made = CG::String::make(fPool0, text, n, h);
-    list->names[k] = made;
+    if (v >= 10)
+        std::memcpy(d - 2, kDigitPairs + 2 * v, 2);
+    else
+        d[-1] = static_cast<char>('0' + v);
+    // a text the table may hold is looked up there: one object per text;
+    // while the table holds no text of the numbered form, none is hashed
+    if (!fImpl->numbered.empty()) {
+        std::size_t const h = hashText(text, n);
+        std::size_t free = 0;
+        if (fImpl->numbered.mayContain(h))
+            if (CG::String* s = fImpl->strings.find(text, n, h, &free)) {
+                fPool0.free(made, sizeof(CG::String) + n + 1);
+                return s;
+            }
+    }
+    if (!list) list = fPool0.make<CG::Numbered>();
+    list->slot(fPool0, k) = made;
     return made;
 }
+
+std::size_t CG::String::hash() const { return hashText(text(), fLength); }
 
 CG::Scope* CG_Ctx::createScope(CG::Scope* parent) {
     auto* s = fPool0.make<CG::Scope>(CG::Scope(this, parent));
@@ -378,7 +441,11 @@ namespace CG {
 // ---------------------------------------------------------------- scopes
 
 Symbol* Scope::add(int kind, String* name, void* object) {
-    auto* s = fCtx->pool0().make<Symbol>(Symbol(kind, name, object, this));
+    return link(fCtx->pool0().make<Symbol>(Symbol(kind, name, object, this)));
+}
+
+Symbol* Scope::link(Symbol* s) {
+    String* name = s->fName;
     if (fLast)
         fLast->fNext = s;
     else
@@ -431,8 +498,9 @@ Symbol* Scope::addConst(Const* c) { return add(SYM_CONST, c->name(), c); }
 Symbol* Scope::addType(String* name, Type* t) { return add(SYM_TYPE, name, t); }
 
 Var* Scope::createVar(String* name, Type* t, VarKind k) {
-    auto* v = fCtx->pool0().make<Var>(Var(name, t, this, k));
-    add(SYM_VAR, name, v);
+    // the variable and its symbol in one block
+    auto* v = new (fCtx->pool0().alloc(sizeof(Var))) Var(name, t, this, k);
+    link(&v->fSymbol);
     return v;
 }
 
@@ -446,38 +514,33 @@ Symbol* Scope::lookupLocal(String* name) const {
 }
 
 String* Scope::uniqueName(char const* base) {
-    std::size_t const stem = std::strlen(base);
-    String* s = fLastBase && fLastBase->length() == stem && std::memcmp(fLastBase->text(), base, stem) == 0
-                    ? fLastBase
-                    : fCtx->internString(base, stem);
+    // the base of the last call is known again without measuring the text
+    String* s = fLastBase;
+    std::size_t stem = 0;
+    if (s) {
+        char const* known = s->text();
+        std::size_t const length = s->length();
+        while (stem < length && known[stem] == base[stem]) ++stem;
+        if (stem != length || base[stem] != '\0') s = nullptr;
+    }
+    if (!s) {
+        stem = std::strlen(base);
+        s = fCtx->internString(base, stem);
+    }
     fLastBase = s;
     Symbol* taken = lookupLocal(s);
     if (!taken) return s;
     // The search resumes where the last one for this base ended, so that n
     // names from one base cost n probes in all, not n^2/2.
-    char stackName[64];
-    std::string heapName;
-    char* n = stackName;
-    if (stem + 12 > sizeof stackName) {
-        heapName.resize(stem + 12);
-        n = &heapName[0];
-    }
-    std::memcpy(n, base, stem);
-    n[stem] = '_';
     for (unsigned i = taken->fNextSuffix ? taken->fNextSuffix : 1;; ++i) {
         // a name this base was numbered with before is found without its text
         CG::Numbered const* list = s->fNumbered;
-        if (String* known = list && i < list->capacity ? list->names[i] : nullptr) {
+        if (String* known = list ? list->at(i) : nullptr) {
             if (lookupLocal(known)) continue;
             taken->fNextSuffix = i;
             return known;
         }
-        char digits[10];
-        int k = 0;
-        for (unsigned v = i; v; v /= 10) digits[k++] = static_cast<char>('0' + v % 10);
-        for (int j = 0; j < k; ++j) n[stem + 1 + j] = digits[k - 1 - j];
-        n[stem + 1 + k] = '\0';
-        String* candidate = fCtx->numberedName(s, i, n, stem + 1 + static_cast<std::size_t>(k));
+        String* candidate = fCtx->numberedName(s, i);
         if (!lookupLocal(candidate)) {
             taken->fNextSuffix = i;
             return candidate;

@@ -9,8 +9,17 @@ Type* TypeChecker::expectedType(Expr* e) {
     if (!e) client_assertion_failed("platform\\cg_typecheck", __LINE__, "e != 0");
     Type* t = e->type();
     CG_Ctx* ctx = e->cfg() ? e->cfg()->context() : nullptr;
-    if (!isUntyped(t, ctx)) return givenType(e, t);
+    // (a typed expression keeps its type but for the shape of a sum or
+    // product of matrices)
+    if (!isUntyped(t, ctx)) return e->numInData() == 2 ? givenType(e, t) : t;
     if (!ctx) client_assertion_failed("platform\\cg_typecheck", __LINE__, "expression without a graph");
+    // the common case of operatorType, an elementwise operation of two
+    // inputs of one type, without the call
+    if (e->numInData() == 2 && opInfo(e->op()).typing == OpTyping::Elementwise) {
+        Expr* a = e->inData(0);
+        Expr* b = e->inData(1);
+        if (a && b && a->type() == b->type() && !isUntyped(a->type(), ctx)) return a->type();
+    }
     Type* r = operatorType(e);
     return r ? r : cg_ctx_type(ctx, CG_UNKNOWN);
 }
@@ -18,7 +27,9 @@ Type* TypeChecker::expectedType(Expr* e) {
 // ---------------------------------------------------------------- constants
 
 QuasiNumericConst* ConstFactory::quasiNumericBits(Type* t, uint64_t bits, String* name) {
-    auto* c = fCtx->pool0().make<QuasiNumericConst>(QuasiNumericConst(fCtx, t, name, name ? fScope : nullptr, bits));
+    // (made in place: the constant is not copied into the pool)
+    auto* c = new (fCtx->pool0().alloc(sizeof(QuasiNumericConst)))
+        QuasiNumericConst(fCtx, t, name, name ? fScope : nullptr, bits);
     if (name && fScope) fScope->addConst(c);
     return c;
 }
@@ -50,7 +61,7 @@ void SimpleConstructionFacade::setCurrentConstructionFcn(Fcn* f) {
     fNodes.setCfg(f ? f->cfg() : nullptr);
 }
 
-MathModes const* SimpleConstructionFacade::internMathModes() { return fCtx->sharedModes(fModes); }
+MathModes const* SimpleConstructionFacade::internMathModesSlow() { return fCtx->sharedModes(fModes); }
 
 ConstExpr* SimpleConstructionFacade::sint32E(int32_t v) { return constE(fConsts.int32Const(v)); }
 

@@ -148,10 +148,18 @@ bool DataType::canRepresentZero() const {
 
 DataValue DataValue::fromCompact(DataType const& t, void const* bytes) {
     if (!bytes) client_assertion_failed(kSrc, __LINE__, "bytes != 0");
-    unsigned char b[8] = {};
-    std::memcpy(b, bytes, static_cast<std::size_t>(t.compactBytes()));
+    // the compact bytes, the first one lowest
+    auto const* b = static_cast<unsigned char const*>(bytes);
+    int const n = t.compactBytes();
     uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | b[i];
+    if (n == 8) {
+        std::memcpy(&v, b, sizeof v);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        v = __builtin_bswap64(v);
+#endif
+    } else {
+        for (int i = n - 1; i >= 0; --i) v = (v << 8) | b[i];
+    }
     if (t.isBoolean()) v = v ? 1 : 0;
     fxpDataTypeProp const& p = t.prop();
     if (isFixed(p) && p.wordLength < 64) v &= (uint64_t(1) << p.wordLength) - 1;
@@ -162,11 +170,17 @@ DataValue DataValue::fromUint64(uint64_t v) { return DataValue(DataType::intT(fa
 
 void DataValue::toCompact(void* bytes) const {
     unsigned char b[8];
+    uint64_t const v = compactWord();
+    for (int i = 0; i < 8; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
+    std::memcpy(bytes, b, static_cast<std::size_t>(DataType(fProp).compactBytes()));
+}
+
+uint64_t DataValue::compactWord() const {
     uint64_t v = fBits;
     // a signed word is written sign-extended to its container
     if (isFixed(fProp) && fProp.isSigned) v = static_cast<uint64_t>(static_cast<int64_t>(storedOf(fProp, fBits)));
-    for (int i = 0; i < 8; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
-    std::memcpy(bytes, b, static_cast<std::size_t>(DataType(fProp).compactBytes()));
+    int const n = DataType(fProp).compactBytes();
+    return n >= 8 ? v : v & ((uint64_t(1) << (8 * n)) - 1);
 }
 
 DataValue DataValue::convert(DataType const& to, CG::MathModes const& modes) const {

@@ -78,6 +78,15 @@ void Node::setInData(Node* n, unsigned p, Expr* e) {
     n->markCfgDirty();
 }
 
+// Node::setInData for port p of a node just made, whose ports are all
+// empty: x only leaves its old place (the caller marks the graph).
+inline void Node::fillNewPort(Node* n, unsigned p, Expr* x) {
+    if (x->fOut && x->fOut->ports()[x->fOutIdx] == x) x->fOut->ports()[x->fOutIdx] = nullptr;
+    x->fOut = n;
+    x->fOutIdx = p;
+    n->ports()[p] = x;
+}
+
 void Node::markCfgDirty() {
     if (fCfg) fCfg->markDirty();
 }
@@ -212,8 +221,13 @@ Expr* NodeFactory::opExpr(OP op, Expr* const* in, unsigned n, Type* t) {
         e = make<Expr, true>(n, op, fCfg, t, n);
     else
         e = make<Expr>(n, op, fCfg, t, n);
+    bool filled = false;
     for (unsigned i = 0; i < n; ++i)
-        if (in[i]) Node::setInData(e, i, in[i]);
+        if (in[i]) {
+            Node::fillNewPort(e, i, in[i]);
+            filled = true;
+        }
+    if (filled) e->markCfgDirty();
     return e;
 }
 
@@ -309,7 +323,10 @@ Expr* NodeFactory::cloneExpr(Expr* e) {
 
 ExprStmt* NodeFactory::exprStmt(Expr* e) {
     ExprStmt* s = make<ExprStmt>(1, OP::EXPR_STMT, fCfg, nullptr, 1u);
-    Node::setInData(s, 0, e);
+    if (e) {
+        Node::fillNewPort(s, 0, e);
+        s->markCfgDirty();
+    }
     return s;
 }
 
@@ -416,6 +433,7 @@ void Cfg::insertStmt(Edge* e, SeseStmt* s) {
         if (b) b->fInEdge = n;
     }
     fDirty = true;
+    ++fChainEdits;
 }
 
 void Cfg::insertRegion(Edge* e, Region* r) {
@@ -440,6 +458,7 @@ void Cfg::insertRegion(Edge* e, Region* r) {
         r->fEntry = e;
     }
     fDirty = true;
+    ++fChainEdits;
 }
 
 namespace {
@@ -465,6 +484,12 @@ void collectExpr(MemPool& pool, PoolVector<Node*>& out, Expr* e, WalkStack<Visit
         Expr* in = v.e->inData(v.next++);
         if (in && !in->isMarkedForDeletion()) work.push({in, 0});
     }
+}
+
+// Appends the expressions of s, each after its inputs, then s.
+void collectStmt(MemPool& pool, PoolVector<Node*>& out, SeseStmt* s, WalkStack<Visit>& work) {
+    for (unsigned i = 0; i < s->numInData(); ++i) collectExpr(pool, out, s->inData(i), work);
+    out.push_back(pool, s);
 }
 
 // Notes the statements in the bodies of s, nested ones included.
@@ -521,10 +546,47 @@ void Cfg::makeCompact() {
             collectBodies(s, dropped);
             continue;
         }
-        for (unsigned i = 0; i < s->numInData(); ++i) collectExpr(pool, fNodes, s->inData(i), work);
-        fNodes.push_back(pool, s);
+        collectStmt(pool, fNodes, s, work);
     }
     fDirty = false;
+    ++fChainEdits;
+}
+
+// The list being built is the graph's old one, emptied: the graph is dirty
+// until the walk is over.
+CompactingWalk::CompactingWalk(Cfg* cfg) : fCfg(cfg), fChainEdits(cfg->fChainEdits) {
+    std::swap(fNodes, cfg->fNodes);
+    fNodes.clear();
+    cfg->fDirty = true;
+}
+
+CompactingWalk::~CompactingWalk() {
+    if (!fDone) fNodes.release(fCfg->fCtx->pool0());
+}
+
+void CompactingWalk::add(SeseStmt* s) {
+    if (fWhole) return;
+    if (s->isMarkedForDeletion()) {
+        fWhole = true;
+        return;
+    }
+    WalkStack<Visit> work;
+    collectStmt(fCfg->fCtx->pool0(), fNodes, s, work);
+}
+
+void CompactingWalk::finish() {
+    if (fDone) return;
+    fDone = true;
+    MemPool& pool = fCfg->fCtx->pool0();
+    if (fWhole || fCfg->fChainEdits != fChainEdits) {
+        fNodes.release(pool);
+        fCfg->makeCompact();
+        return;
+    }
+    std::swap(fNodes, fCfg->fNodes);
+    fNodes.release(pool);
+    fCfg->fDirty = false;
+    ++fCfg->fChainEdits;
 }
 
 // ---------------------------------------------------------------- iteration

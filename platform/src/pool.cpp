@@ -22,6 +22,14 @@ MemPool::~MemPool() {
 }
 
 void* MemPool::allocFromNewChunk(std::size_t n) {
+    // a large block given back that fits, not more than twice as large
+    for (LargeBlock** at = &fLarge; *at; at = &(*at)->next) {
+        LargeBlock* b = *at;
+        if (b->bytes < n || b->bytes / 2 > n) continue;
+        *at = b->next;
+        fInUse += n;
+        return b;
+    }
     std::size_t want = n > fChunkBytes / 4 ? n : fChunkBytes;
     std::size_t header = roundUp(sizeof(Chunk), kAlign);
     auto* c = static_cast<Chunk*>(std::malloc(header + want));
@@ -51,8 +59,10 @@ void MemPool::free(void* p, std::size_t bytes) {
         auto* b = static_cast<FreeBlock*>(p);
         b->next = fFree[cls];
         fFree[cls] = b;
+    } else {
+        // (its memory stays with the pool until it is destroyed)
+        fLarge = new (p) LargeBlock{fLarge, n};
     }
-    // larger blocks stay with the pool until it is destroyed
 }
 
 bool MemPool::owns(void const* p) const {

@@ -190,7 +190,7 @@ Type* concatenation(CG_Ctx* ctx, Type* const* types, unsigned n, int dim) {
 Type* TypeChecker::givenType(Expr* e, Type* t) {
     // a block's typed sums and products give only the element type: the
     // shape is that of the operands
-    if (!e || !e->cfg() || matrixOf(t) || opInfo(e->op()).typing != OpTyping::Elementwise || e->numInData() != 2)
+    if (!e || !e->cfg() || e->numInData() != 2 || opInfo(e->op()).typing != OpTyping::Elementwise || matrixOf(t))
         return t;
     CG_Ctx* ctx = e->cfg()->context();
     Expr* a = e->inData(0);

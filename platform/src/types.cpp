@@ -138,7 +138,7 @@ CG::ComplexType* CG_Ctx::complexType(CG::Type* base, CG::String* name, CG::Scope
     return uniqued(k, CG::ComplexType(this, k.scope, name, base));
 }
 
-CG::PointerType* CG_Ctx::pointerType(CG::Type* base, CG::String* name, CG::Scope* s) {
+CG::PointerType* CG_Ctx::makePointerType(CG::Type* base, CG::String* name, CG::Scope* s) {
     if (!base) client_assertion_failed(kSrc, __LINE__, "base != 0");
     // an unnamed pointer is keyed by its base alone
     if (!name && base->fUnnamedPointer) return static_cast<CG::PointerType*>(base->fUnnamedPointer);

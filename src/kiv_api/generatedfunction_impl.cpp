@@ -195,7 +195,20 @@ Ublk_Value_Impl Ublk_GeneratedFunction_Impl::input(int index) {
     if (fInline) return Ublk_Value_Impl(at->second.getExpr());
     requireGenerating();
     CG::Var* parameter = facade()->fcn()->inputVar(positionOf(fInputValues, at));
-    return Ublk_Value_Impl(Ublk_Reference_Impl(parameter, this));
+    return readOf(parameter);
+}
+
+// The value of a reference on the variable, made with this code
+// constructor: the variable's node, typed, and the read of it, typed, in
+// that order, as the reference and its value make them (the address of a
+// variable is no element or field the read would take apart); only the
+// reference itself, which would go at once, is not made.
+Ublk_Value_Impl Ublk_GeneratedFunction_Impl::readOf(CG::Var* variable) {
+    // (a null variable is refused as the reference refuses it)
+    if (!variable) return Ublk_Value_Impl(Ublk_Reference_Impl(variable, this));
+    CG::Expr* place = facade()->varE(variable);
+    propagateType(place);
+    return Ublk_Value_Impl(this, facade()->derefE(place));
 }
 
 Ublk_Reference_Impl Ublk_GeneratedFunction_Impl::getOutput(int index) {

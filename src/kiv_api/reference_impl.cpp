@@ -1,6 +1,7 @@
 #include "kiv/reference_impl.hpp"
 
 #include <string>
+#include <typeinfo>
 
 #include "kiv/constant_impl.hpp"
 #include "kiv/fieldaccessproxy_impl.hpp"
@@ -10,6 +11,7 @@
 #include "kiv/type_impl.hpp"
 #include "kiv_api/ublk_barrier.hpp"
 #include "kiv_api/value_nodes.hpp"
+#include "kivcg/kivcg_prop_types.hpp"
 #include "platform/cg_except.hpp"
 #include "platform/cg_facade.hpp"
 
@@ -76,13 +78,21 @@ CG::Expr* Ublk_Reference_Impl::derefE() const {
 // A read of a variable takes the variable's type when it has one and the
 // context's own checker types the read; that type is given without building
 // the read (an assignment needs the type, and the read would be garbage).
+// So does a read the propagating checker types from the place's type alone,
+// when typing the read would not change the variable's node either (it is
+// the one the variable's type makes).
 Ublk_Type_Impl Ublk_Reference_Impl::type() const {
     CG::Expr* address = fAddress.getRawExpr();
     CG::FixptConstructionFacade* f = facade();
     // a variable node is of a pointer to the variable's type
-    CG::PointerType* p = CG::VarExpr::isa(address) ? CG::PointerType::cast(address->type()) : nullptr;
+    CG::VarExpr* v = CG::VarExpr::cast(address);
+    CG::PointerType* p = v ? CG::PointerType::cast(address->type()) : nullptr;
     if (p && !CG::TypeChecker::isUntyped(p->base(), f->context()) && f->typeChecker() == f->context()->typeChecker())
         return Ublk_Type_Impl(p->base());
+    CG::TypeChecker const& checker = *f->typeChecker();
+    if (p && typeid(checker) == typeid(KIVCG::KIVCGTypeChecker) && v->var()->type() == p->base() &&
+        f->pointerT(p->base()) == p)
+        if (CG::Type* read = KIVCG::KIVCGTypeChecker::knownReadType(p)) return Ublk_Type_Impl(read);
     return Ublk_Value_Impl(*this).type();
 }
 
@@ -101,8 +111,10 @@ Ublk_Value_Impl Ublk_Reference_Impl::converted(Ublk_Value_Impl const& newValue) 
 void Ublk_Reference_Impl::assign(Ublk_Value_Impl const& newValue) const {
     if (fCodeCtor != newValue.getCodeCtor()) fail(__LINE__, "fCodeCtor == newValue.getCodeCtor()");
     Ublk_Type_Impl const own = type();
-    // a value of the reference's own type is written as it is
-    if (newValue.type().getType() == own.getType())
+    // a value of the reference's own type is written as it is (its IR type
+    // compared without a type handle; an untyped one is refused by type())
+    CG::Type* const given = newValue.getRawExpr()->type();
+    if ((given ? given : newValue.type().getType()) == own.getType())
         write(newValue);
     else
         write(cast(own, newValue));
@@ -113,7 +125,12 @@ void Ublk_Reference_Impl::write(Ublk_Value_Impl const& convertedValue) const {
     CG::Expr* target = fAddress.getExpr();
     CG::FixptConstructionFacade* f = facade();
     CG::AssignExpr* a = f->assignE(target, value);
-    a->setMathModes(f->mathModes());
+    // the facade's shared copy of its modes, as the node's graph would give
+    // it (a node without a graph is refused there)
+    if (a->cfg())
+        a->setMathModes(f->internMathModes());
+    else
+        a->setMathModes(f->mathModes());
     fCodeCtor->appendStmt(f->exprS(a));
 }
 

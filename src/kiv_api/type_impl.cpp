@@ -84,6 +84,15 @@ Ublk_Type_Impl vectorOfRaw(Ublk_Type_Impl const& element, unsigned int n, int32_
     return matrixOfRaw(element, dims, &mode);
 }
 
+// The type that stands for t's scalar type: the scalar type, or, when t's
+// elements have none (a structure, a pointer), the element type below t's
+// matrix and complex layers, never a type with a shape of its own.
+CG::Type* scalarPartOf(CG::Type* t) {
+    CG::Type* s = CG::cg_type_get_scalar_type(t);
+    while (s && (CG::MatrixType::isa(s) || CG::ComplexType::isa(s))) s = CG::cg_type_base_type_util(s, false);
+    return s;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- construction
@@ -240,8 +249,10 @@ Ublk_Type_Impl Ublk_Type_Impl::withElementTypeOf(Ublk_Type_Impl const& other) co
 }
 
 Ublk_Type_Impl Ublk_Type_Impl::withScalarTypeOf(Ublk_Type_Impl const& other) const {
-    CG::Type* s = CG::cg_type_get_scalar_type(other.fType);
-    CG::Type* t = CG::cg_type_get_scalar_type(fType);
+    // (the scalar parts: the whole type of a matrix of structures would
+    // put its shape inside this one)
+    CG::Type* s = scalarPartOf(other.fType);
+    CG::Type* t = scalarPartOf(fType);
     if (!cg_type_equals_type_ignore_enums(s, t) && s && s != cg_ctx_type(cg_obj_ctx(s), CG::CG_UNTYPED))
         return Ublk_Type_Impl(CG::cg_replace_scalar_type(fType, s));
     return *this;

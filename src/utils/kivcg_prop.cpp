@@ -3,6 +3,7 @@
 // goes through, and the entry points over a module or one function.
 #include "kivcg/kivcg_prop.hpp"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,23 @@ namespace {
 // A kit keeps a pool that took no more than this from the system (its
 // first chunk); one that grew beyond is replaced.
 constexpr std::size_t kKeptPoolBytes = 128 * 1024;
+
+// A graph is built statement after statement, each statement's nodes made
+// before it: those of the next statement mostly lie between this one and
+// that one.  They are fetched while this one is propagated, when the two
+// are close enough for that to be likely.
+constexpr std::uintptr_t kPrefetchSpan = 4096;
+
+void prefetchNextStmt(CG::SeseStmt* aStmt) {
+    CG::Edge* out = aStmt->outEdge();
+    CG::SeseStmt* next = out ? out->dst() : nullptr;
+    if (!next) return;
+    std::uintptr_t const from = reinterpret_cast<std::uintptr_t>(aStmt);
+    std::uintptr_t const to = reinterpret_cast<std::uintptr_t>(next);
+    if (to <= from || to - from > kPrefetchSpan) return;
+    for (std::uintptr_t line = from + 64; line <= to + 64; line += 64)
+        __builtin_prefetch(reinterpret_cast<void const*>(line));
+}
 
 }  // namespace
 
@@ -146,9 +164,14 @@ void PropagateSizes::apply() {
     } untagged{fUntagged};
     fUntagged = !fTaintMode && BVCG::TaintTag::numberOfTags(context()) == 0;
     KIVCGType propType(context(), fPool);
-    // each statement once, in the graph's order; no fixed point is sought
+    // each statement once, in the graph's order; no fixed point is sought.
+    // The graph is compacted on the way: a statement's nodes are listed
+    // once the rules are done with it, while they are still in the cache
+    // (no rule changes a statement other than its own).
+    CG::CompactingWalk listed(graph);
     for (CG::StmtIterator it(graph); !it.done(); ++it) {
         CG::SeseStmt* s = *it;
+        prefetchNextStmt(s);
         switch (s->op()) {
             case CG::OP::IF_STMT:
             case CG::OP::SWITCH_STMT:
@@ -158,8 +181,9 @@ void PropagateSizes::apply() {
                 break;
             default: break;
         }
+        listed.add(s);
     }
-    graph->makeCompact();
+    listed.finish();
     // the clean-up rewrites, while propType is alive
     cleanUp();
 }

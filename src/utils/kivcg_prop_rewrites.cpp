@@ -162,7 +162,11 @@ void PropagateSizes::optInsertReshapeOnPort(CG::Node* aNode, int aPort, KIVCGTyp
 
 void PropagateSizes::tightenIndexRange(CG::Node* aIndex, KIVCGType& indexType, KIVCGType const& matrixType, int d) {
     if (!indexType.isMatrix() || !indexType.getMatrixSymbolicSize()->isSize64Unknown()) return;
-    int const length = d == -1 ? matrixType.getMatrixSize() : matrixType.getDimension(static_cast<unsigned int>(d));
+    // a dimension past the matrix's last is one of size 1
+    unsigned int const dim = static_cast<unsigned int>(d);
+    int const length = d == -1                                ? matrixType.getMatrixSize()
+                       : dim < matrixType.getNumDimensions() ? matrixType.getDimension(dim)
+                                                              : 1;
     tightenNodeType(aIndex, indexType, length);
 }
 
@@ -245,9 +249,36 @@ CG::Expr* PropagateSizes::composeMatrixSize(KIVCGType const& type) {
     return factors[0];
 }
 
+namespace {
+
+// Whether a symbolic size has an expression: an unknown size, alone or in
+// a sum or product, has none (its raw value is no count).
+bool hasSizeExpression(CG::SymbolicSize* aSize) {
+    std::vector<CG::SymbolicSize*> pending{aSize};
+    while (!pending.empty()) {
+        CG::SymbolicSize* s = pending.back();
+        pending.pop_back();
+        if (!s) continue;
+        if (s->isSize64()) {
+            if (s->isSize64Unknown()) return false;
+        } else if (s->sizeKind() != CG::SymbolicSizeKind::Id) {
+            pending.push_back(s->left());
+            pending.push_back(s->right());
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 CG::Expr* PropagateSizes::composeMatrixUpperBoundDimensions(KIVCGType const& type) {
     unsigned int const n = type.getNumDimensions();
     CG::SymbolicSize* count = type.getMatrixSymbolicSize();
+    // a shape with a dimension of unknown size has no dimensions operand:
+    // the reshape to it is refused by its caller's check
+    for (unsigned int i = 0; i < n; ++i)
+        if (!hasSizeExpression(type.getSymbolicDimension(i))) return nullptr;
+    if (n == 0 && !hasSizeExpression(count)) return nullptr;
     if (count->isSize64()) {
         // every size is a number: an index constant, or a column of them
         if (n == 0) return fFacade->indexE(CG::Size64(count->size64().raw()).toInt());

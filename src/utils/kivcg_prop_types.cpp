@@ -4,10 +4,13 @@
 
 #include <vector>
 
+#include "bvcg/bvcg_taint_tag.hpp"
 #include "kivcg/cg_type_helper.hpp"
 #include "kivcg/kivcg_prop.hpp"
 #include "kivcg/kivcg_type.hpp"
 #include "platform/cg_except.hpp"
+#include "platform/cg_ops.hpp"
+#include "platform/cg_tags.hpp"
 
 namespace KIVCG {
 
@@ -21,15 +24,17 @@ constexpr int kLineNoType = 110;
 char const kUnhandledOperand[] = "KIVSetTypeRecursive::Unhandled CG_Obj type\n";
 char const kNoType[] = "KIVSetTypeRecursive::Never get here\n";
 
-// What the search is asked in one context: the context, and its unknown
-// type (found once, not for every type looked at).
+// What the search is asked in one context.
 struct Typing {
-    explicit Typing(CG_Ctx* aCtx) : ctx(aCtx), unknown(cg_ctx_type(aCtx, CG::CG_UNKNOWN)) {}
+    explicit Typing(CG_Ctx* aCtx) : ctx(aCtx) {}
     // Whether t gives a node a type, as CG::TypeChecker::isUntyped has it:
-    // not null, not of the untyped kind, not the context's unknown type.
-    bool usable(CG::Type const* t) const { return t && t->kind() != CG::TypeKind::Untyped && t != unknown; }
+    // not null, not of the untyped kind, not the context's unknown type
+    // (which is looked up only for a type of the unknown kind).
+    bool usable(CG::Type const* t) const {
+        return t && t->kind() != CG::TypeKind::Untyped &&
+               (t->kind() != CG::TypeKind::Unknown || t != cg_ctx_type(ctx, CG::CG_UNKNOWN));
+    }
     CG_Ctx* ctx;
-    CG::Type* unknown;
 };
 
 // An expression yields its value; a multi-output call writes its results
@@ -200,6 +205,111 @@ CG::Type* KIVSetTypeRecursive(CG::Node* aNode, Typing const& ty) {
     }
 }
 
+// ---------------------------------------------------------------- rules told at once
+
+// A scalar type the descriptor gives back as it is: the context's double,
+// single or boolean, or an integer that is not a fixed-point container (the
+// descriptor records a container's sign and bits only, and makes the plain
+// integer of them).  Types are uniqued: a context has one double, one
+// single and one boolean type, and one plain integer of each sign and
+// bit count, the ones the descriptor makes.
+bool isPlainScalar(CG::Type* t, CG_Ctx* ctx) {
+    if (!t || t->context() != ctx) return false;
+    switch (t->kind()) {
+        case CG::TypeKind::Double:
+        case CG::TypeKind::Single:
+        case CG::TypeKind::Boolean: return true;
+        case CG::TypeKind::SignedInt:
+        case CG::TypeKind::UnsignedInt: return !static_cast<CG::IntegerType*>(t)->isContainer();
+        default: return false;
+    }
+}
+
+// The rules whose result over plain scalars is known without running them.
+enum class QuickRule : unsigned char { None, Variable, Constant, Dereference, BinaryOperator };
+
+constexpr bool sameText(char const* a, char const* b) {
+    while (*a && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+constexpr QuickRule quickRuleNamed(char const* rule) {
+    return sameText(rule, "propVarNode")     ? QuickRule::Variable
+           : sameText(rule, "propConstNode") ? QuickRule::Constant
+           : sameText(rule, "propDeref")     ? QuickRule::Dereference
+           : sameText(rule, "propBinOP")     ? QuickRule::BinaryOperator
+                                             : QuickRule::None;
+}
+
+// The quick rule of each row of the IR's table of operation codes, made
+// from the pass's own dispatch rows, so that a kind given another rule
+// there loses its quick one here.
+struct QuickRules {
+    QuickRule row[CG::kNumOpRows + 1];
+};
+
+constexpr QuickRules makeQuickRules() {
+    struct Row {
+        CG::OP code;
+        QuickRule rule;
+    };
+    constexpr Row rows[] = {
+#define PROP_RULE(enumerator, rule) {CG::OP::enumerator, quickRuleNamed(#rule)},
+#include "utils/kivcg_prop_rules.def"
+        {CG::OP(0), QuickRule::None}};
+    QuickRules q{};
+    for (Row const& r : rows) {
+        unsigned const at = CG::opRow(r.code);
+        if (at < CG::kNumOpRows) q.row[at] = r.rule;
+    }
+    return q;
+}
+
+constexpr QuickRules kQuickRules = makeQuickRules();
+
+// The type the rule of e's kind gives e, when the plain scalar types of e
+// and of the operands it reads tell it at once: then the rule's checks
+// hold, it rewrites nothing, and the descriptor gives back the types it is
+// made from.  Null when the pass has to run.
+//   - a variable's node is the unnamed pointer to the variable's type;
+//   - a constant's node is of the constant's type;
+//   - a dereference is one pointer level below its operand's type;
+//   - an arithmetic, bitwise or shift operator over two plain scalars
+//     keeps its own type (its element type; neither operand is a matrix,
+//     a pointer or complex).
+CG::Type* quickRuleResult(CG::Expr* e, CG_Ctx* ctx) {
+    switch (kQuickRules.row[CG::opRow(e->op())]) {
+        case QuickRule::Variable: {
+            auto* v = CG::VarExpr::cast(e);
+            CG::Type* t = v ? v->var()->type() : nullptr;
+            return isPlainScalar(t, ctx) ? ctx->pointerType(t, nullptr, nullptr) : nullptr;
+        }
+        case QuickRule::Constant: {
+            auto* c = CG::ConstExpr::cast(e);
+            CG::Type* t = c ? c->constant()->type() : nullptr;
+            return isPlainScalar(t, ctx) ? t : nullptr;
+        }
+        case QuickRule::Dereference: {
+            CG::Expr* place = e->numInData() == 1 ? e->inData(0) : nullptr;
+            auto* p = place ? CG::PointerType::cast(place->type()) : nullptr;
+            return p && isPlainScalar(p->base(), ctx) ? p->base() : nullptr;
+        }
+        case QuickRule::BinaryOperator: {
+            if (e->numInData() != 2) return nullptr;
+            CG::Expr* lhs = e->inData(0);
+            CG::Expr* rhs = e->inData(1);
+            bool const plain = lhs && rhs && isPlainScalar(e->type(), ctx) && isPlainScalar(lhs->type(), ctx) &&
+                               isPlainScalar(rhs->type(), ctx);
+            return plain ? e->type() : nullptr;
+        }
+        case QuickRule::None: break;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- the pre-pass
@@ -237,11 +347,11 @@ CG::Type* KIVCGTypeChecker::expectedType(CG::Expr* e) {
     CG::Fcn* fcn = fFacade->fcn();
     if (!fcn) client_assertion_failed(kSrc, __LINE__, "The facade of the type checker builds no function.");
     CG_Ctx* ctx = fcn->context();
-    // a pass that reads each operand's present type, outside taint mode
-    PropagateSizes pass(fcn, false, nullptr, false, fKit);
-    // (a new descriptor is a reset one; it is reset again when it goes,
-    // before the pass)
-    KIVCGType propType(ctx, &fcn->pool());
+    // what making the pass does first: the taint category is registered in
+    // the context if it is not yet there (the category entry is the same
+    // for the whole process)
+    static CG::GenericTag::CategoryHashEntry* const taint = BVCG::TaintTag::getCategory();
+    if (!CG::GenericTag::categoryIsRegistered(ctx, taint)) BVCG::TaintTag::registerCategory(ctx);
     unsigned const outputs = numOutputs(e);
     if (outputs == 1) {
         Typing const ty(ctx);
@@ -249,11 +359,32 @@ CG::Type* KIVCGTypeChecker::expectedType(CG::Expr* e) {
             CG::Type* t = KIVSetTypeRecursive(e, ty);
             if (ty.usable(t)) cg_node_set_output_type(e, t);
         }
+        // a rule whose result the types tell needs no pass: it is what the
+        // pass would set
+        if (CG::Type* t = quickRuleResult(e, ctx)) {
+            cg_node_set_output_type(e, t);
+            return e->type();
+        }
     }
+    runRule(e, fcn);
+    return outputs >= 1 ? e->type() : nullptr;
+}
+
+// (apart, so that a call that needs no pass does not make room for one)
+__attribute__((noinline)) void KIVCGTypeChecker::runRule(CG::Expr* e, CG::Fcn* fcn) {
+    // a pass that reads each operand's present type, outside taint mode
+    PropagateSizes pass(fcn, false, nullptr, false, fKit);
+    // (a new descriptor is a reset one; it is reset again when it goes,
+    // before the pass)
+    KIVCGType propType(fcn->context(), &fcn->pool());
     // the rule of e's kind on e alone: no taint, custom-code or size-limit
     // step applies to it
     pass.propNode(e, propType);
-    return outputs >= 1 ? e->type() : nullptr;
+}
+
+CG::Type* KIVCGTypeChecker::knownReadType(CG::Type* aPlaceType) {
+    auto* p = CG::PointerType::cast(aPlaceType);
+    return p && isPlainScalar(p->base(), p->context()) ? p->base() : nullptr;
 }
 
 }  // namespace KIVCG

@@ -193,6 +193,20 @@ TEST_F(Shapes, CastConvertsElementsThenAddsAnImaginaryPart) {
     EXPECT_EQ(typeName(mc), "complex<double>[3x2]");
 }
 
+// A matrix of structures has no scalar type below its shape: the element
+// conversion takes the structure, and the shape is left to the later steps.
+TEST_F(Shapes, CastOfStructuresConvertsNoShape) {
+    Ublk_Value_Impl const s = local("s", structure());
+    expectFailure([&] { KIV::cast(shape("<=4x1", structure()), s); },
+                  "allowScalarToDynamicExpansion || !destinationType.isDynamicMatrix()",
+                  "a scalar structure to a dynamic matrix of them");
+    Ublk_Value_Impl const e = KIV::cast(shape("2x2", structure()), s);
+    EXPECT_EQ(print(e), "matrixExpand(s)") << "no cast below the expansion";
+    Ublk_Value_Impl const v = local("v", shape("<=4", structure()));
+    expectFailure([&] { KIV::cast(shape("4x1", structure()), v); },
+                  "A cast cannot change the dimensions of a static matrix.", "a dynamic vector to a static column");
+}
+
 TEST_F(Shapes, ExpandScalarToSingletonDynamicMatrix) {
     Ublk_Value_Impl const s(dbl(), 4.0, nullptr);
     Ublk_Value_Impl const r = KIV::expandScalarToSingletonDynamicMatrix(shape("4x<=5"), s);

@@ -340,6 +340,12 @@ TEST_F(TypeHandle, WithScalarTypeOf) {
     EXPECT_EQ(name(cm.withScalarTypeOf(indices)), "complex<int32>[3x4]");
     Ublk_Type_Impl untyped = Ublk_Type_Impl::fromCGType(cg_ctx_type(host.ctx(), CG::CG_UNTYPED));
     EXPECT_EQ(cm.withScalarTypeOf(untyped).getType(), cm.getType()) << "the untyped type replaces nothing";
+    // elements without a scalar type: the structure stands for it, never the
+    // whole matrix type of them
+    Ublk_Type_Impl s = structure();
+    EXPECT_EQ(name(matrix(dbl(), {3}).withScalarTypeOf(matrix(s, {2, 2}))), name(matrix(s, {3})));
+    EXPECT_EQ(s.withScalarTypeOf(matrix(s, {4, 1})).getType(), s.getType());
+    EXPECT_EQ(matrix(s, {4}).withScalarTypeOf(matrix(s, {4, 1})).getType(), matrix(s, {4}).getType());
 }
 
 TEST_F(TypeHandle, Complex) {

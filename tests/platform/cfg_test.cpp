@@ -2,6 +2,7 @@
 // control-flow graph.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -505,6 +506,107 @@ TEST_F(CfgTest, TheNodeListOfAChangedGraphIsRebuiltWhenAskedFor) {
     EXPECT_EQ(cfg->nodes().size(), 3u);
     r->append(facade->pool(), stmt("q"));
     EXPECT_EQ(cfg->nodes().size(), 4u);
+}
+
+// A walk that lists each statement once it is done with it, changing only
+// the statement it is at, leaves the list compaction builds.
+TEST_F(CfgTest, ACompactingWalkListsWhatCompactionWould) {
+    CG::NodeFactory& nf = facade->nodeFactory();
+    CG::Type* int32 = facade->sint32T();
+    Expr* a = x();
+    Expr* neg = nf.unaryExpr(CG::OP::NEGATE, a, int32);
+    SeseStmt* s1 = facade->exprS(neg);
+    Expr* cond = x();
+    Expr* inner = x();
+    SeseStmt* t = facade->exprS(inner);
+    SeseStmt* e = stmt("e");
+    Region* ifR = facade->ifR(cond, facade->basicBlockR(t), facade->basicBlockR(e));
+    Expr* gone = nf.unaryExpr(CG::OP::NEGATE, x(), int32);
+    Expr* kept = x();
+    Expr* sum = nf.binaryExpr(CG::OP::ADD, kept, gone, int32);
+    SeseStmt* s2 = facade->exprS(sum);
+    SeseStmt* c = stmt("c");
+    cfg->insertStmt(cfg->endEdge(), s1);
+    cfg->insertRegion(cfg->endEdge(), ifR);
+    cfg->insertStmt(cfg->endEdge(), s2);
+    cfg->insertStmt(cfg->endEdge(), c);
+    ASSERT_EQ(cfg->nodes().size(), 14u);  // a list to start from
+
+    Expr* b = x();
+    {
+        CG::CompactingWalk listed(cfg);
+        for (CG::StmtIterator it(cfg); !it.done(); ++it) {
+            // each statement changed while the walk is at it
+            if (*it == s1) Node::setInData(neg, 0, b);
+            if (*it == s2) gone->markForDeletion();
+            listed.add(*it);
+        }
+        listed.finish();
+    }
+    EXPECT_FALSE(cfg->isDirty());
+    std::vector<Node*> const expected = {b, neg, s1, cond, ifR->firstStmt(), inner, t, e, kept, sum, s2, c};
+    EXPECT_EQ(std::vector<Node*>(cfg->nodes().begin(), cfg->nodes().end()), expected);
+    cfg->makeCompact();
+    EXPECT_EQ(std::vector<Node*>(cfg->nodes().begin(), cfg->nodes().end()), expected);
+}
+
+// What the walk cannot account for makes it compact the graph as a whole;
+// a walk left unfinished leaves the graph dirty.
+TEST_F(CfgTest, ACompactingWalkFallsBackToAWholeCompaction) {
+    struct Case {
+        char const* name;
+        // called at the second statement, before it is handed over; true
+        // when the walk is finished
+        std::function<bool(SeseStmt* second)> atSecond;
+        Labels listed;
+    };
+    Case const cases[] = {
+        {"a statement marked for deletion",
+         [](SeseStmt* second) {
+             second->markForDeletion();
+             return true;
+         },
+         {"p", "r"}},
+        {"a statement inserted behind the walk",
+         [this](SeseStmt* second) {
+             cfg->insertStmt(second->inEdge(), stmt("new"));
+             return true;
+         },
+         {"p", "new", "q", "r"}},
+        {"the list asked for on the way",
+         [this](SeseStmt*) {
+             EXPECT_EQ(cfg->nodes().size(), 3u);
+             return true;
+         },
+         {"p", "q", "r"}},
+        {"the walk left before it is over", [](SeseStmt*) { return false; }, {"p", "q", "r"}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        cfg->insertRegion(cfg->endEdge(), block({"p", "q", "r"}));
+        ASSERT_EQ(cfg->nodes().size(), 3u);
+        bool finished = true;
+        {
+            CG::CompactingWalk listed(cfg);
+            for (CG::StmtIterator it(cfg); !it.done(); ++it) {
+                if (label(*it) == "q" && !c.atSecond(*it)) {
+                    finished = false;
+                    break;
+                }
+                listed.add(*it);
+            }
+            if (finished) listed.finish();
+        }
+        EXPECT_EQ(cfg->isDirty(), !finished);
+        Labels listed;
+        for (Node* n : cfg->nodes()) listed.push_back(label(SeseStmt::cast(n)));
+        EXPECT_EQ(listed, c.listed);
+        EXPECT_EQ(listed, top());
+        // the next case starts from an empty body
+        for (Node* n : cfg->nodes()) n->markForDeletion();
+        cfg->makeCompact();
+        ASSERT_EQ(cfg->nodes().size(), 0u);
+    }
 }
 
 // Walks keep their own work lists: an expression far deeper than the

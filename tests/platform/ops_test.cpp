@@ -123,6 +123,25 @@ TEST_F(Ops, ModesNeedANodeInAGraph) {
     EXPECT_EQ(e->mathModes(), nullptr);
 }
 
+// The shared copy of the facade's modes follows every change of them, and
+// stays one object while they stay the same.
+TEST_F(Ops, TheSharedCopyOfTheFacadesModesFollowsTheirChanges) {
+    CG::MathModes const* first = facade->internMathModes();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(*first, facade->mathModes());
+    EXPECT_EQ(facade->internMathModes(), first);
+    facade->setOverflowMode(CG::OverflowMode::Saturate);
+    CG::MathModes const* saturating = facade->internMathModes();
+    EXPECT_EQ(saturating->overflow, CG::OverflowMode::Saturate);
+    facade->setRoundingMode(FXP_ROUND_FLOOR);
+    EXPECT_EQ(*facade->internMathModes(), facade->mathModes());
+    EXPECT_EQ(facade->internMathModes()->rounding, FXP_ROUND_FLOOR);
+    // back to the first modes: the context's one copy of them again
+    facade->setMathModes(*first);
+    EXPECT_EQ(facade->internMathModes(), first);
+    EXPECT_EQ(saturating->rounding, first->rounding) << "a copy handed out is never changed";
+}
+
 // A variable node is no operation: it carries no modes, and a clone of an
 // expression over it copies the operation's modes and not the variable's.
 TEST_F(Ops, AVariableNodeCarriesNoModes) {

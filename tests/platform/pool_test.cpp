@@ -49,6 +49,23 @@ TEST(MemPool, LargestSizeClassIsReusedAndLargerBlocksAreNot) {
     EXPECT_NE(pool.alloc(1040), big);
 }
 
+// A block above the size classes given back serves a later request that
+// would take a new chunk, when it is at most twice as large as asked for.
+TEST(MemPool, ALargeBlockGivenBackServesARequestThatNeedsANewChunk) {
+    MemPool pool(1024);
+    void* big = pool.alloc(4096);
+    std::size_t const reserved = pool.bytesReserved();
+    pool.free(big, 4096);
+    EXPECT_EQ(pool.alloc(4096), big);
+    pool.free(big, 4096);
+    EXPECT_EQ(pool.alloc(3000), big) << "a little smaller";
+    EXPECT_EQ(pool.bytesReserved(), reserved);
+    pool.free(big, 3000);
+    EXPECT_NE(pool.alloc(1400), big) << "less than half of it";
+    EXPECT_GT(pool.bytesReserved(), reserved);
+    EXPECT_EQ(pool.bytesInUse(), 1400u);
+}
+
 TEST(MemPool, BytesInUseCountsRoundedSizesAndReturnsToZero) {
     MemPool pool;
     EXPECT_EQ(pool.bytesInUse(), 0u);

@@ -474,6 +474,24 @@ TEST(TaintModule, TheSizeLimitIsNotAppliedInTaintMode) {
     EXPECT_EQ(hostError([&] { KIVCG::KIVPropagateSizes(e.module, nullptr); }), "KIV:codeGen:IndexError");
 }
 
+// A reshape to a shape of unknown size has no dimensions operand: taint
+// mode tags the assignment that needs one and leaves its value as it is;
+// the later ordinary pass leaves it alone.
+TEST(TaintModule, AReshapeToAShapeOfUnknownSizeIsTagged) {
+    Env e;
+    CG::Type* dbl = e.t(CG::CG_DOUBLE);
+    Size64 const target[] = {Size64::unknown(), Size64(3)};
+    Size64 const value[] = {Size64::unknown(), Size64::unknown()};
+    Expr* v = e.read("v", e.f->staticMatrixT(dbl, value, 2));
+    Expr* a = e.f->assignE(e.place("x", e.f->staticMatrixT(dbl, target, 2)), v);
+    e.stmt(a);
+    EXPECT_EQ(failureMessage([&] { KIVCG::TaintModule(e.module, nullptr); }), "<no failure>");
+    EXPECT_EQ(taint(a), "dims_expr != NULL");
+    EXPECT_EQ(taint(v), "-");
+    EXPECT_EQ(failureMessage([&] { KIVCG::KIVPropagateSizes(e.module, nullptr); }), "<no failure>");
+    EXPECT_EQ(e.body(), "x:double[?x3] = v:double[?x?];\n");
+}
+
 // Plain assertions stay plain: taint mode stops at them as an ordinary pass
 // does.
 TEST(TaintModule, APlainFailureStopsTaintModeToo) {

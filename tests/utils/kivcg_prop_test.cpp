@@ -274,6 +274,42 @@ TEST(PropDriver, APassIsMadeOnAFunctionConstantWithAScratchPoolOfItsOwn) {
     EXPECT_NE(p.getPool(), cg_ctx_pool0(e.ctx));
 }
 
+// The statement walk lists each statement's nodes as it goes: the pass
+// leaves the list a compaction of its result builds, rewrites made on the
+// way (a reshape inserted, a real part dropped) and bodies included.  A
+// pass that fails leaves the graph to be compacted when its list is asked
+// for.
+TEST(PropDriver, ThePassLeavesTheNodeListOfItsResult) {
+    auto list = [](CG::Cfg* g) { return std::vector<CG::Node*>(g->nodes().begin(), g->nodes().end()); };
+    for (bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "failing" : "passing");
+        Env e;
+        CG::Type* dbl = e.t(CG::CG_DOUBLE);
+        auto sum = [&] {
+            return e.f->binaryE(OP::ADD, e.read("x", e.mat(dbl, {6})), e.read("y", e.mat(dbl, {2, 3})), nullptr);
+        };
+        e.stmt(sum());
+        e.stmt(e.node(OP::COMPLEX_REAL, {e.read("d", dbl)}));
+        e.add(e.f->ifR(e.f->sint32E(1), e.f->basicBlockR(e.f->exprS(sum())), e.f->basicBlockR(e.f->commentS("no"))));
+        e.add(e.f->whileR(e.f->sint32E(0), e.f->basicBlockR(e.f->exprS(sum()))));
+        if (fails) e.stmt(e.node(OP::OP_2001, {}, e.t(CG::CG_INT32)));
+        ASSERT_FALSE(list(e.fcn->cfg()).empty());
+
+        testhost::Failure const failure = failureOf([&] { e.prop().apply(); });
+        EXPECT_EQ(failure.message,
+                  fails ? "KIVCG::propRHS - Unexpected node type 'op2001' encountered" : "<no failure>");
+        EXPECT_EQ(e.fcn->cfg()->isDirty(), fails);
+        std::vector<CG::Node*> const left = list(e.fcn->cfg());
+        e.fcn->cfg()->makeCompact();
+        EXPECT_EQ(left, list(e.fcn->cfg()));
+        if (!fails) {
+            std::string const body = e.body();
+            EXPECT_NE(body.find("reshape(x:double[6]"), std::string::npos) << body;
+            EXPECT_EQ(body.find("real"), std::string::npos) << body;
+        }
+    }
+}
+
 // ================================================================ rewrites
 
 // A rewrite applied to a function; its result is the typed body of r after
@@ -600,6 +636,17 @@ TEST(PropRewrites, TightensIndexRangesOfUnknownLength) {
              return e.body();
          },
          "cast{wrap,simplest}(rangeVector(0:int32, 1:int32, n:int32):int32[6]):int16[6];\n"},
+        {"a range on a dimension past the matrix's last, which is of size 1",
+         [](Env& e) {
+             CG::Type* unknown = e.f->staticUnknownMatrixT(e.t(CG::CG_INT32));
+             Expr* range = e.f->nodeFactory().vectorExpr(e.f->sint32E(0), e.read("n", e.t(CG::CG_INT32)),
+                                                         e.f->sint32E(1), unknown);
+             e.stmt(range);
+             KIVCGType indexType(range->type());
+             e.prop().tightenIndexRange(range, indexType, KIVCGType(e.mat(e.t(CG::CG_DOUBLE), {4})), 2);
+             return e.body();
+         },
+         "rangeVector(0:int32, 1:int32, n:int32):int32[1];\n"},
         {"a range of known length stays",
          [](Env& e) {
              Expr* range = e.f->nodeFactory().vectorExpr(e.f->sint32E(0), e.f->sint32E(3), e.f->sint32E(1),
@@ -678,11 +725,33 @@ TEST(PropRewrites, BuildsDimensionExpressions) {
          },
          "64/63 8/64 17/65535 "},
     });
-    runFailures({
-        {"an unknown size in a column of sizes",
-         [](Env& e) { e.prop().composeMatrixUpperBoundDimensions(KIVCGType(e.dyn(e.t(CG::CG_DOUBLE), {-1, 3}))); },
-         "!isLessThanZero(aSize)"},
-    });
+}
+
+TEST(PropRewrites, AShapeWithAnUnknownSizeHasNoDimensionsOperand) {
+    // no expression states an unknown size, alone or inside a product
+    Env e;
+    CG::SymbolicSizeFactory sizes(e.ctx);
+    CG::SymbolicSize* unknownTimesN = sizes.multiplySize(sizes.size64(Size64::unknown()), e.named("N"), false);
+    struct {
+        char const* name;
+        KIVCGType type;
+    } const cases[] = {
+        {"a column of sizes", KIVCGType(e.dyn(e.t(CG::CG_DOUBLE), {-1, 3}))},
+        {"one dimension", KIVCGType(e.dyn(e.t(CG::CG_DOUBLE), {-1}))},
+        {"a symbolic shape", KIVCGType(e.sym(e.t(CG::CG_DOUBLE), {e.named("M"), unknownTimesN}))},
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Expr* dims = nullptr;
+        EXPECT_EQ(failureMessage([&] { dims = e.prop().composeMatrixUpperBoundDimensions(c.type); }), "<no failure>");
+        EXPECT_EQ(dims, nullptr);
+        EXPECT_EQ(failureMessage([&] { dims = e.prop().composeDynamicMatrixDimensions(c.type); }), "<no failure>");
+        EXPECT_EQ(dims, nullptr);
+    }
+    // the reshape to such a shape is refused by the check on its operand
+    SeseStmt* s = e.stmt(e.read("b", e.mat(e.t(CG::CG_DOUBLE), {6})));
+    EXPECT_EQ(failureMessage([&] { e.prop().insertNDReshape(s->inData(0), cases[0].type); }), "dims_expr != 0");
+    EXPECT_EQ(e.body(), "b:double[6];\n");
 }
 
 TEST(PropRewrites, GivesRunTimeSizesFromADimensionsOperand) {

@@ -324,15 +324,19 @@ TEST_F(Checker, ATaintedExpressionStillGetsItsRule) {
 
 // Each call's pass finds the taint category in the context, or registers
 // it: a category taken away between two calls is there again after the
-// second.
+// second.  So it is after a call whose rule the types tell (a read of a
+// double), for which no pass is made.
 TEST_F(Checker, EachCallRegistersTheTaintCategoryWhenItIsMissing) {
     Expr* neg = g.op(OP::NEGATE, {g.f->derefE(g.place("x"))});
+    Expr* read = g.f->derefE(g.place("y"));
     EXPECT_FALSE(BVCG::TaintTag::categoryIsRegistered(g.ctx));
     checker.expectedType(neg);
     EXPECT_TRUE(BVCG::TaintTag::categoryIsRegistered(g.ctx));
-    BVCG::TaintTag::unregisterCategory(g.ctx);
-    checker.expectedType(neg);
-    EXPECT_TRUE(BVCG::TaintTag::categoryIsRegistered(g.ctx));
+    for (Expr* e : {neg, read}) {
+        BVCG::TaintTag::unregisterCategory(g.ctx);
+        checker.expectedType(e);
+        EXPECT_TRUE(BVCG::TaintTag::categoryIsRegistered(g.ctx));
+    }
 }
 
 TEST_F(Checker, TypesTheFunctionItsFacadeBuildsAtTheTime) {
@@ -356,6 +360,124 @@ TEST_F(Checker, RepeatedTypingTakesNoMemory) {
     std::size_t const inUse = g.f->pool().bytesInUse();
     for (int i = 0; i < 100; ++i) checker.expectedType(sum);
     EXPECT_EQ(g.f->pool().bytesInUse(), inUse);
+}
+
+// ================================================================ rules told by the types
+
+// What typing e comes to: its type printed, or the failure's message.
+template <class Typing>
+std::string outcome(Expr* e, Typing&& typing) {
+    try {
+        Type* t = typing(e);
+        return t ? CG::printType(t) : "<null>";
+    } catch (CG::AssertionFailure const& f) {
+        return std::string("failure: ") + f.what();
+    }
+}
+
+// The checker against the rule run by a pass of its own on a twin of each
+// expression (built alike, separately), over types the descriptor gives
+// back as they are (where the checker needs no pass) and types it does not.
+class CheckerAgainstRule : public ::testing::Test {
+protected:
+    Type* byRule(Expr* e) {
+        KIVCG::PropagateSizes pass(g.fcn, false, nullptr, false);
+        KIVCG::KIVCGType propType(g.ctx, &g.fcn->pool());
+        pass.propNode(e, propType);
+        return e->type();
+    }
+    // Builds an expression twice and types one by the checker, the other
+    // by the rule; both must come to the same, which is returned.
+    std::string both(std::function<Expr*()> const& build) {
+        std::string const checked = outcome(build(), [&](Expr* e) { return checker.expectedType(e); });
+        std::string const ruled = outcome(build(), [&](Expr* e) { return byRule(e); });
+        EXPECT_EQ(checked, ruled);
+        return checked;
+    }
+    Expr* readOf(CG::Var* v) { return g.f->derefE(g.f->varE(v)); }
+
+    Fn g;
+    KIVCG::KIVCGTypeChecker checker{g.f.get()};
+};
+
+TEST_F(CheckerAgainstRule, VariablesReadsConstantsAndOperatorsOfEachType) {
+    CG::Scope* s = g.module;
+    fxpDataTypeProp const sfix{FXP_DT_FIXED, 1, 16, -4, 1.0, 0.0};
+    struct TypeCase {
+        char const* what;
+        Type* type;
+        bool scalar;  // a constant and a sum of it exist
+    };
+    std::vector<TypeCase> const types = {
+        {"double", g.dbl, true},
+        {"single", cg_ctx_type(g.ctx, CG::CG_SINGLE), true},
+        {"boolean", g.boolean, true},
+        {"int8", g.int8, true},
+        {"uint16", cg_ctx_type(g.ctx, CG::CG_UINT16), true},
+        {"uint64", cg_ctx_type(g.ctx, CG::CG_UINT64), true},
+        {"int13", cg_type_numeric(g.ctx, 1, 13), true},
+        // the descriptor makes the plain integer of a container's bits
+        {"container int16", g.ctx->integerType(true, 16, true), true},
+        {"renamed double", g.ctx->renamedType(g.dbl, cg_string_create(g.ctx, "real_T"), s), true},
+        {"fixed point", g.ctx->fixptType(sfix, nullptr, nullptr), true},
+        {"complex double", g.ctx->complexType(g.dbl, nullptr, nullptr), false},
+        {"double[3]", g.vec(g.dbl, 3), false},
+        {"boolean[3]", g.vec(g.boolean, 3), false},
+    };
+    for (TypeCase const& c : types) {
+        SCOPED_TRACE(c.what);
+        CG::Var* v = g.f->localV("v", c.type);
+        both([&] { return g.f->varE(v); });
+        both([&] { return readOf(v); });
+        if (!c.scalar) continue;
+        both([&] { return g.f->constE(g.f->constFactory().quasiNumericBits(c.type, 1)); });
+        // operators of its own type, and with another type either way
+        for (OP code : {OP::ADD, OP::MUL, OP::SHL}) {
+            both([&] {
+                Expr* e = g.op(code, {readOf(v), readOf(v)});
+                e->setType(c.type);
+                return e;
+            });
+            both([&] {
+                Expr* e = g.op(code, {readOf(v), g.f->derefE(g.place("x"))});
+                e->setType(g.int8);
+                return e;
+            });
+            both([&] {
+                Expr* e = g.op(code, {g.f->derefE(g.place("a")), readOf(v)});
+                e->setType(c.type);
+                return e;
+            });
+        }
+    }
+}
+
+// The expected results themselves, where the types tell them.
+TEST_F(CheckerAgainstRule, PlainScalarsKeepTheirTypes) {
+    CG::Var* i = g.f->localV("i", cg_ctx_type(g.ctx, CG::CG_INT32));
+    EXPECT_EQ(both([&] { return g.f->varE(i); }), "int32*");
+    EXPECT_EQ(both([&] { return readOf(i); }), "int32");
+    // an untyped operator takes its first operand's type, then its rule
+    EXPECT_EQ(outcome(g.op(OP::MINUS, {readOf(i), g.f->derefE(g.place("x"))}),
+                      [&](Expr* e) { return checker.expectedType(e); }),
+              "int32");
+    Expr* typed = g.op(OP::DIV, {g.f->derefE(g.place("x")), readOf(i)});
+    typed->setType(g.boolean);
+    EXPECT_EQ(outcome(typed, [&](Expr* e) { return checker.expectedType(e); }), "boolean");
+    // a read of a pointer's place is a pointer, one level below
+    CG::Var* p = g.f->localV("p", g.ptr(g.dbl));
+    EXPECT_EQ(both([&] { return readOf(p); }), "double*");
+}
+
+// A pointer is no operand of an arithmetic operator, whichever way its
+// type is made.
+TEST_F(CheckerAgainstRule, APointerOperandIsRefusedAsTheRuleRefusesIt) {
+    EXPECT_EQ(both([&] {
+                  Expr* e = g.op(OP::ADD, {g.f->derefE(g.place("x")), g.place("y")});
+                  e->setType(g.dbl);
+                  return e;
+              }),
+              "failure: !(rhsType.isUnDefined() || rhsType.isPointer())");
 }
 
 // ================================================================ in a construction
@@ -391,6 +513,36 @@ TEST(KIVCGTypeChecker, TypesEachExpressionOfAConstructionByItsRule) {
     });
     EXPECT_EQ(CG::printExpr(both, CG::PrintMode::Typed),
               "(cast{wrap,simplest}(x:double):boolean &&{wrap,simplest} b:boolean):boolean");
+}
+
+// The type of a reference to a local, as the checker's facade has it, is
+// the type the read of the local gets from the checker, whether the type
+// alone tells it (a plain scalar: no read is built for it) or the read is
+// built and typed.
+TEST(KIVCGTypeChecker, AReferenceHasTheTypeOfItsReadByTheChecker) {
+    Fn g;
+    KIVCG::KIVCGTypeChecker checker(nullptr);
+    CG::FixptConstructionFacade facade(g.fcn, &checker, nullptr);
+    checker = KIVCG::KIVCGTypeChecker(&facade);
+    CheckedCodeCtor cc(&facade);
+    fxpDataTypeProp const ufix{FXP_DT_FIXED, 0, 8, -2, 1.0, 0.0};
+    std::vector<Type*> const types = {g.dbl,
+                                      g.int8,
+                                      cg_ctx_type(g.ctx, CG::CG_UINT32),
+                                      g.boolean,
+                                      g.ctx->integerType(false, 8, true),
+                                      g.ctx->renamedType(g.dbl, cg_string_create(g.ctx, "real_T"), g.module),
+                                      g.ctx->fixptType(ufix, nullptr, nullptr),
+                                      g.vec(g.dbl, 3)};
+    cc.constructFcn(g.fcn, [&] {
+        for (Type* t : types) {
+            SCOPED_TRACE(CG::printType(t));
+            KIV::Ublk_Reference_Impl const local = cc.createLocal(KIV::Ublk_Type_Impl(t), "r");
+            Type* const told = local.type().getType();
+            EXPECT_EQ(told, KIV::Ublk_Value_Impl(local).type().getType());
+        }
+        return 1;
+    });
 }
 
 }  // namespace

@@ -242,6 +242,7 @@ public:
 
 private:
     friend class ::CG_Ctx;
+    friend class CompactingWalk;
     Cfg(CG_Ctx* c, Fcn* f) : fCtx(c), fFcn(f) {}
     Edge* newEdge(SeseStmt* s, SeseStmt* d);
     bool unlink(SeseStmt* s);
@@ -253,6 +254,36 @@ private:
     bool fDirty = false;
     bool fCore = false;
     bool fChained = true;
+    // bumped by each change of the chain of statements and each rebuild of
+    // the list
+    uint32_t fChainEdits = 0;
+};
+
+// Rebuilds the node list of a graph along a walk over its statements: each
+// statement's nodes are listed as soon as the walk is done with it, while
+// they are at hand, rather than in a walk of their own once it is over.
+// The walk visits the statements in StmtIterator's order and hands each
+// one over (add) when it is done with it; finish() then leaves the list
+// makeCompact would build.  The walk may change the statement it is at
+// (its expressions), never one it has handed over.  A statement marked for
+// deletion, a statement inserted, or the graph compacted on the way makes
+// finish() compact the graph as a whole instead.  A walk left before
+// finish() (by an exception) leaves the graph dirty.
+class CG_API CompactingWalk {
+public:
+    explicit CompactingWalk(Cfg* cfg);
+    ~CompactingWalk();
+    CompactingWalk(CompactingWalk const&) = delete;
+    CompactingWalk& operator=(CompactingWalk const&) = delete;
+    void add(SeseStmt* s);
+    void finish();
+
+private:
+    Cfg* fCfg;
+    PoolVector<Node*> fNodes;
+    uint32_t fChainEdits;
+    bool fWhole = false;
+    bool fDone = false;
 };
 
 // Walks the statements of a graph, or of one region, in program order: a

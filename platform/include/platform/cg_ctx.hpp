@@ -34,11 +34,11 @@ public:
     CG::String* internString(char const* text);
     // The same for a text of n characters (text[n] is its terminating 0).
     CG::String* internString(char const* text, std::size_t n);
-    // The string of text, which is base's text, '_' and k in decimal (k > 0),
-    // n characters: the same object internString gives for that text.
-    // Numbered names are kept with their base, by number, so that making
-    // many of them looks up no table of all strings.
-    CG::String* numberedName(CG::String* base, unsigned k, char const* text, std::size_t n);
+    // The string of base's text, '_' and k in decimal (k > 0): the same
+    // object internString gives for that text.  Numbered names are kept
+    // with their base, by number, so that making many of them looks up no
+    // table of all strings.
+    CG::String* numberedName(CG::String* base, unsigned k);
     CG::String* cgString(char const* text) { return internString(text); }
     CG::Scope* createScope(CG::Scope* parent);
     // The scope that types get when none is given.
@@ -79,7 +79,11 @@ public:
     CG::IntegerType* integerType(bool isSigned, int bits, bool container = false);
     CG::FixptType* fixptType(fxpDataTypeProp const& p, CG::String* name, CG::Scope* s);
     CG::ComplexType* complexType(CG::Type* base, CG::String* name, CG::Scope* s);
-    CG::PointerType* pointerType(CG::Type* base, CG::String* name, CG::Scope* s);
+    // (an unnamed pointer is kept with its base and found without a key)
+    CG::PointerType* pointerType(CG::Type* base, CG::String* name, CG::Scope* s) {
+        if (!name && base && base->fUnnamedPointer) return static_cast<CG::PointerType*>(base->fUnnamedPointer);
+        return makePointerType(base, name, s);
+    }
     CG::RenamedType* renamedType(CG::Type* base, CG::String* name, CG::Scope* s);
     CG::MatrixType* matrixType(CG::Type* base, CG::SymbolicSize* const* dims, bool const* dynamicDims, unsigned n,
                                bool colMajor, bool dynamic, CG::String* name, CG::Scope* s);
@@ -107,6 +111,7 @@ private:
     template <class T>
     T* uniqued(CG::UniqueKey const& key, T&& proto);
     CG::Type* makeBuiltinType(int id);
+    CG::PointerType* makePointerType(CG::Type* base, CG::String* name, CG::Scope* s);
     CG::String* existingString(char const* text, std::size_t n, std::size_t h, std::size_t* free,
                                bool* numbered) const;
     static constexpr unsigned kBuiltinSlots = 32;

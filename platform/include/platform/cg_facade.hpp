@@ -289,7 +289,10 @@ public:
     void setOverflowMode(OverflowMode o) { fModes.overflow = o; }
     // The current modes as the context's shared copy, for attaching to a
     // node (attached modes are never changed in place).
-    MathModes const* internMathModes();
+    MathModes const* internMathModes() {
+        if (fInternedModes && *fInternedModes == fModes) return fInternedModes;
+        return fInternedModes = internMathModesSlow();
+    }
 
     // types
     TypeFactory& typeFactory() { return fTypes; }
@@ -363,10 +366,13 @@ public:
     Var* localV(char const* name, Type* t);
 
 private:
+    MathModes const* internMathModesSlow();
     Fcn* fFcn;
     CG_Ctx* fCtx;
     TypeChecker* fChecker;
     MathModes fModes;
+    // the shared copy internMathModes gave last, while fModes still equals it
+    MathModes const* fInternedModes = nullptr;
     NodeFactory fNodes;
     ConstFactory fConsts;
     TypeFactory fTypes;

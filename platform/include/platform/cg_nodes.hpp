@@ -81,6 +81,7 @@ protected:
     // ports come first, the node right after them.
     Node(OP op, Cfg* cfg, Type* t, unsigned n) : fOp(op), fNumIn(n), fType(t), fCfg(cfg) {}
     Expr** ports() const { return reinterpret_cast<Expr**>(const_cast<Node*>(this)) - fNumIn; }
+    static void fillNewPort(Node* n, unsigned p, Expr* x);
     // ordered so that the only padding is the two bytes after the operation
     OP fOp;
     unsigned fNumIn;

@@ -14,6 +14,8 @@ class CG_Ctx;
 // An arena.  Objects placed in it are never destroyed one by one; memory
 // given back with free() is kept on a size-class list and reused by later
 // allocations of the same class, so scratch work does not grow the pool.
+// A larger block given back serves a later request that would otherwise
+// take a new chunk.
 class CG_API MemPool {
 public:
     explicit MemPool(std::size_t chunkBytes = 64 * 1024);
@@ -80,6 +82,12 @@ private:
     struct FreeBlock {
         FreeBlock* next;
     };
+    // a block above the size classes given back, for a later request of
+    // its size (a descriptor of many dimensions is dropped and made again)
+    struct LargeBlock {
+        LargeBlock* next;
+        std::size_t bytes;
+    };
     Chunk* fChunks = nullptr;
     char* fCur = nullptr;
     char* fEnd = nullptr;
@@ -88,6 +96,7 @@ private:
     std::size_t fInUse = 0;
     std::size_t fPeakInUse = 0;
     FreeBlock* fFree[kClasses] = {};
+    LargeBlock* fLarge = nullptr;
 };
 
 // Scratch array of n value-initialised entries from a pool, given back
@@ -176,27 +185,31 @@ public:
     // the text follows the object, in the same block
     char const* text() const { return reinterpret_cast<char const*>(this + 1); }
     std::size_t length() const { return fLength; }
-    std::size_t hash() const { return fHash; }
+    // (computed from the text: the context's table keeps the hashes of its
+    // strings itself)
+    std::size_t hash() const;
     String(String const&) = delete;
     String& operator=(String const&) = delete;
 
 private:
     friend class ::CG_Ctx;
     friend class Scope;
-    String(std::size_t n, std::size_t h) : fLength(static_cast<uint32_t>(n)), fHash(h) {}
+    explicit String(std::size_t n) : fLength(static_cast<uint32_t>(n)) {}
     // A string of the n characters of text (and a terminating zero).
-    static String* make(MemPool& pool, char const* text, std::size_t n, std::size_t h) {
-        auto* s = new (pool.alloc(sizeof(String) + n + 1)) String(n, h);
+    static String* make(MemPool& pool, char const* text, std::size_t n) { return make(pool, text, n, n); }
+    // A string of length characters, the first n of them text's, the rest
+    // for the maker to write (and a terminating zero).
+    static String* make(MemPool& pool, char const* text, std::size_t n, std::size_t length) {
+        auto* s = new (pool.alloc(sizeof(String) + length + 1)) String(length);
         char* copy = reinterpret_cast<char*>(s + 1);
         std::memcpy(copy, text, n);
-        copy[n] = '\0';
+        copy[length] = '\0';
         return s;
     }
     uint32_t fLength;  // the context refuses longer texts
     // the symbol of this name while one scope alone binds it (the scopes'
     // business; see Scope)
     bool fBoundInTables = false;
-    std::size_t fHash;
     Symbol* fSoleBinding = nullptr;
     // the names made from this one by numbering, by number (the context's
     // business; see CG_Ctx::numberedName)

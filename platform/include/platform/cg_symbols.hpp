@@ -15,6 +15,7 @@ class DataValue;
 namespace CG {
 
 class Type;
+class Var;
 
 // ---------------------------------------------------------------- constants
 
@@ -80,38 +81,7 @@ private:
     uint64_t fBits;
 };
 
-// ---------------------------------------------------------------- variables
-
-enum class VarKind : uint8_t { Input, Output, Local, Global };
-
-class CG_API Var : public CG_Obj {
-public:
-    String* name() const { return fName; }
-    Type* type() const { return fType; }
-    Scope* scope() const { return fScope; }
-    VarKind varKind() const { return fKind; }
-    // A read-only variable is never written by the code that uses it: the
-    // parameters of a declared function, whose body the generated code
-    // does not see, are so marked.
-    bool isReadOnly() const { return fReadOnly; }
-    void setReadOnly(bool readOnly) { fReadOnly = readOnly; }
-
-private:
-    friend class Scope;
-    friend void cg_var_set_type(Var* v, Type* t);
-    Var(String* n, Type* t, Scope* s, VarKind k) : fKind(k), fName(n), fType(t), fScope(s) {}
-    // the kind and the mark beside the flags, in the same word
-    VarKind fKind;
-    bool fReadOnly = false;
-    String* fName;
-    Type* fType;
-    Scope* fScope;
-};
-
-// Gives a variable another type; expressions already made of it keep theirs.
-CG_API void cg_var_set_type(Var* v, Type* t);
-
-// ---------------------------------------------------------------- scopes
+// ---------------------------------------------------------------- symbols
 
 enum SymbolKind : int { SYM_TYPE = 1, SYM_CONST = 2, SYM_VAR = 3 };
 
@@ -126,6 +96,7 @@ public:
 
 private:
     friend class Scope;
+    friend class Var;
     Symbol(int k, String* n, void* o, Scope* s) : fKind(k), fName(n), fObject(o), fScope(s) {}
     int fKind;
     // where the search for a unique name made from this one resumes; no
@@ -136,6 +107,42 @@ private:
     Scope* fScope;
     Symbol* fNext = nullptr;
 };
+
+// ---------------------------------------------------------------- variables
+
+enum class VarKind : uint8_t { Input, Output, Local, Global };
+
+class CG_API Var : public CG_Obj {
+public:
+    String* name() const { return fSymbol.fName; }
+    Type* type() const { return fType; }
+    Scope* scope() const { return fSymbol.fScope; }
+    VarKind varKind() const { return fKind; }
+    // A read-only variable is never written by the code that uses it: the
+    // parameters of a declared function, whose body the generated code
+    // does not see, are so marked.
+    bool isReadOnly() const { return fReadOnly; }
+    void setReadOnly(bool readOnly) { fReadOnly = readOnly; }
+    Var(Var const&) = delete;
+    Var& operator=(Var const&) = delete;
+
+private:
+    friend class Scope;
+    friend void cg_var_set_type(Var* v, Type* t);
+    Var(String* n, Type* t, Scope* s, VarKind k) : fKind(k), fType(t), fSymbol(SYM_VAR, n, this, s) {}
+    // the kind and the mark beside the flags, in the same word
+    VarKind fKind;
+    bool fReadOnly = false;
+    Type* fType;
+    // the variable's own entry in its scope, which holds its name and
+    // scope (Scope::createVar makes both in one block)
+    Symbol fSymbol;
+};
+
+// Gives a variable another type; expressions already made of it keep theirs.
+CG_API void cg_var_set_type(Var* v, Type* t);
+
+// ---------------------------------------------------------------- scopes
 
 // A scope of types, constants, variables and functions.  Symbols are kept in
 // the order they were added; nested scopes too, as a list of children.
@@ -159,6 +166,9 @@ private:
     friend class ::CG_Ctx;
     Scope(CG_Ctx* c, Scope* parent) : fCtx(c), fParent(parent) {}
     Symbol* add(int kind, String* name, void* object);
+    // Puts a symbol made elsewhere (a variable's own) at the end of the
+    // scope and binds its name.
+    Symbol* link(Symbol* s);
     struct SymbolSlot {
         String const* name;
         Symbol* symbol;

@@ -57,6 +57,9 @@ public:
     DataType dataType() const { return DataType(fProp); }
     fxpDataTypeProp const& prop() const { return fProp; }
     void toCompact(void* bytes) const;
+    // The bytes toCompact writes as one word, the first byte lowest, the
+    // bytes past the compact size zero.
+    uint64_t compactWord() const;
     // The compact bits, zero-extended to 64.
     uint64_t bits() const { return fBits; }
 

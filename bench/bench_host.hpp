@@ -4,6 +4,9 @@
 // the function being built.
 #pragma once
 
+#include <initializer_list>
+#include <memory>
+
 #include "kiv/codeconstructor_impl.hpp"
 #include "kiv/reference_impl.hpp"
 #include "kiv/value_impl.hpp"
@@ -52,6 +55,32 @@ public:
     }
     int numInputs() const override { return static_cast<int>(facade()->fcn()->numInputs()); }
     int numOutputs() const override { return static_cast<int>(facade()->fcn()->numOutputs()); }
+};
+
+// A context with the empty function f(double inputs...) -> (double y) in a
+// module of its own, the facade that builds it and the host context.
+struct Host {
+    CG_Ctx* ctx = cg_ctx_create();
+    CG::Scope* module = nullptr;
+    CG::Fcn* fcn = nullptr;
+    std::unique_ptr<CG::FixptConstructionFacade> facade;
+    std::unique_ptr<BenchContext> context;
+
+    explicit Host(std::initializer_list<char const*> inputs) {
+        module = ctx->createScope(nullptr);
+        fcn = CG::cg_fcn_create_start2(module, "f");
+        for (char const* name : inputs) CG::cg_fcn_create_add_input(fcn, name, cg_ctx_type(ctx, CG::CG_DOUBLE));
+        CG::cg_fcn_create_add_output(fcn, "y", cg_ctx_type(ctx, CG::CG_DOUBLE));
+        CG::cg_fcn_create_end(fcn);
+        facade = std::make_unique<CG::FixptConstructionFacade>(fcn, nullptr, nullptr);
+        context = std::make_unique<BenchContext>(ctx);
+    }
+    ~Host() {
+        facade.reset();
+        cg_ctx_destroy(ctx);
+    }
+    Host(Host const&) = delete;
+    Host& operator=(Host const&) = delete;
 };
 
 }  // namespace bench

@@ -28,33 +28,9 @@ namespace {
 
 using bench::BenchCodeCtor;
 using bench::BenchContext;
+using bench::Host;
 using bench::DT_DOUBLE;
 using bench::DT_INT32;
-
-// A context with the empty function f(double a, double b) -> (double y).
-struct Host {
-    CG_Ctx* ctx = cg_ctx_create();
-    CG::Fcn* fcn = nullptr;
-    std::unique_ptr<CG::FixptConstructionFacade> facade;
-    std::unique_ptr<BenchContext> context;
-
-    Host() {
-        CG::Scope* module = ctx->createScope(nullptr);
-        fcn = CG::cg_fcn_create_start2(module, "f");
-        CG::cg_fcn_create_add_input(fcn, "a", cg_ctx_type(ctx, CG::CG_DOUBLE));
-        CG::cg_fcn_create_add_input(fcn, "b", cg_ctx_type(ctx, CG::CG_DOUBLE));
-        CG::cg_fcn_create_add_output(fcn, "y", cg_ctx_type(ctx, CG::CG_DOUBLE));
-        CG::cg_fcn_create_end(fcn);
-        facade = std::make_unique<CG::FixptConstructionFacade>(fcn, nullptr, nullptr);
-        context = std::make_unique<BenchContext>(ctx);
-    }
-    ~Host() {
-        facade.reset();
-        cg_ctx_destroy(ctx);
-    }
-    Host(Host const&) = delete;
-    Host& operator=(Host const&) = delete;
-};
 
 // The handles a block keeps for the whole build.
 struct Common {
@@ -205,7 +181,7 @@ struct Work {
     std::unique_ptr<Host> host;
 };
 
-Work setup() { return Work{std::make_unique<Host>()}; }
+Work setup() { return Work{std::make_unique<Host>(std::initializer_list<char const*>{"a", "b"})}; }
 
 template <int (*Body)(Ublk_CodeCtor*, long)>
 bool build(Work& w, long n) {

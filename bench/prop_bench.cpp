@@ -54,34 +54,9 @@ namespace {
 
 using bench::BenchCodeCtor;
 using bench::BenchContext;
+using bench::Host;
 using bench::DT_DOUBLE;
 using bench::DT_SINGLE;
-
-// A context with the empty function f(double s) -> (double y) in a module
-// of its own.
-struct Host {
-    CG_Ctx* ctx = cg_ctx_create();
-    CG::Scope* module = nullptr;
-    CG::Fcn* fcn = nullptr;
-    std::unique_ptr<CG::FixptConstructionFacade> facade;
-    std::unique_ptr<BenchContext> context;
-
-    Host() {
-        module = ctx->createScope(nullptr);
-        fcn = CG::cg_fcn_create_start2(module, "f");
-        CG::cg_fcn_create_add_input(fcn, "s", cg_ctx_type(ctx, CG::CG_DOUBLE));
-        CG::cg_fcn_create_add_output(fcn, "y", cg_ctx_type(ctx, CG::CG_DOUBLE));
-        CG::cg_fcn_create_end(fcn);
-        facade = std::make_unique<CG::FixptConstructionFacade>(fcn, nullptr, nullptr);
-        context = std::make_unique<BenchContext>(ctx);
-    }
-    ~Host() {
-        facade.reset();
-        cg_ctx_destroy(ctx);
-    }
-    Host(Host const&) = delete;
-    Host& operator=(Host const&) = delete;
-};
 
 // Handles the C entries give back, released in reverse order.
 class Handles {
@@ -234,7 +209,7 @@ int buildMix(Ublk_CodeCtor* cc, long n) {
 // The function of n statements, built through the C entries.
 template <int (*Body)(Ublk_CodeCtor*, long)>
 std::unique_ptr<Host> build(long n) {
-    auto host = std::make_unique<Host>();
+    auto host = std::make_unique<Host>(std::initializer_list<char const*>{"s"});
     KIV::ContextActivator active(host->context.get());
     BenchCodeCtor cc(host->facade.get());
     try {

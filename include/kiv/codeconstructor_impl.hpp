@@ -195,7 +195,12 @@ public:
     bool useMathModes(bool on);
 
     // typing
-    void propagateType(CG::Expr* e);
+    void propagateType(CG::Expr* e) {
+        if (fRecursiveTypePropagation)
+            propagateTypeRecursively(e);
+        else
+            propagateTypeNonRecursively(e);
+    }
 
     // constants
     CG::ConstFactory& constFactory(bool named);
@@ -247,7 +252,10 @@ protected:
 private:
     friend class MathModesRestorer;
     void popBack();
-    void propagateTypeNonRecursively(CG::Expr* e);
+    void propagateTypeNonRecursively(CG::Expr* e) {
+        CG::Type* t = fFacade->typeChecker()->expectedType(e);
+        if (t != e->type()) e->setType(t);
+    }
     void propagateTypeRecursively(CG::Expr* e);
 
     boost::shared_ptr<State> fState;

@@ -22,7 +22,9 @@ struct Block {
 };
 
 // A thread's blocks.  Plain data in the initial-exec model, so that
-// reaching it costs no call; the reaper, made on the first block cached,
+// reaching it costs no call, and declared __thread, so that no access asks
+// whether it needs a dynamic initialisation first (it never does: it starts
+// zeroed); the reaper, made on the first block cached,
 // gives the blocks back when the thread ends, and from then on blocks of
 // that thread go straight to the general allocator.
 struct Cache {
@@ -32,7 +34,7 @@ struct Cache {
     bool dead;
 };
 
-extern KIV_API __attribute__((tls_model("initial-exec"))) thread_local Cache tCache;
+extern __thread KIV_API __attribute__((tls_model("initial-exec"))) Cache tCache;
 
 constexpr std::size_t classOf(std::size_t bytes) { return bytes == 0 ? 0 : (bytes - 1) / kGrain; }
 

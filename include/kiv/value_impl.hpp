@@ -80,7 +80,12 @@ public:
     ~Ublk_Value_Impl() = default;
 
     // The expression for one consumer: itself the first time, a clone after.
-    CG::Expr* getExpr() const;
+    CG::Expr* getExpr() const {
+        SharedRepresentation& r = rep();
+        if (r.used) return cloneExpr();
+        r.used = true;
+        return r.expr;
+    }
     // The expression for a caller that takes it away; the handle is empty
     // afterwards and may only be destroyed.  The expression itself when this
     // handle is the only holder, a clone otherwise.
@@ -165,7 +170,13 @@ private:
     static void checkSubscript(char const* source, Ublk_Type_Impl const& matrix,
                                Ublk_Value_Impl const* const* indices, unsigned int count);
 
-    SharedRepresentation& rep() const;
+    SharedRepresentation& rep() const {
+        if (!fRep) refuseReleased();
+        return *fRep;
+    }
+    [[noreturn]] static void refuseReleased();
+    // A clone of the expression, for a consumer after the first.
+    CG::Expr* cloneExpr() const;
     // The expression itself, not handed out: for looking at, never for
     // putting into the IR.
     CG::Expr* getRawExpr() const { return rep().expr; }

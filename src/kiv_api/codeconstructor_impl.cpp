@@ -235,18 +235,6 @@ bool Ublk_CodeCtor_Impl::useMathModes(bool on) {
 
 // ---------------------------------------------------------------- typing
 
-void Ublk_CodeCtor_Impl::propagateType(CG::Expr* e) {
-    if (fRecursiveTypePropagation)
-        propagateTypeRecursively(e);
-    else
-        propagateTypeNonRecursively(e);
-}
-
-void Ublk_CodeCtor_Impl::propagateTypeNonRecursively(CG::Expr* e) {
-    CG::Type* t = fFacade->typeChecker()->expectedType(e);
-    if (t != e->type()) e->setType(t);
-}
-
 void Ublk_CodeCtor_Impl::propagateTypeRecursively(CG::Expr* e) {
     ExprSet::Place const at = fState->typed.place(e);
     if (at.holds()) return;

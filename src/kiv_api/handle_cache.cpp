@@ -2,7 +2,7 @@
 
 namespace KIV::handle_cache {
 
-__attribute__((tls_model("initial-exec"))) thread_local Cache tCache;
+__thread __attribute__((tls_model("initial-exec"))) Cache tCache;
 
 namespace {
 

@@ -148,17 +148,10 @@ Ublk_Value_Impl Ublk_Value_Impl::boundTo(Ublk_CodeCtor_Impl* codeCtor) const {
     return Ublk_Value_Impl(codeCtor, getExpr());
 }
 
-Ublk_Value_Impl::SharedRepresentation& Ublk_Value_Impl::rep() const {
-    if (!fRep) fail(__LINE__, "The value has been released.");
-    return *fRep;
-}
+void Ublk_Value_Impl::refuseReleased() { fail(__LINE__, "The value has been released."); }
 
-CG::Expr* Ublk_Value_Impl::getExpr() const {
+CG::Expr* Ublk_Value_Impl::cloneExpr() const {
     SharedRepresentation& r = rep();
-    if (!r.used) {
-        r.used = true;
-        return r.expr;
-    }
     return r.codeCtor->facade()->cloneE(r.expr);
 }
 

@@ -2164,6 +2164,31 @@ void runConstruction(uint8_t const* data, std::size_t size, bool trace, std::fun
 uint8_t const* gProgram = nullptr;
 std::size_t gProgramSize = 0;
 
+// Taint mode run twice over a second construction of the program: the
+// tags of the first run go to `between`, and the second run, which a plain
+// check past the one looked for may stop (the tags made up to there
+// stay), to `second`.  A construction that does not succeed, or a first run
+// that fails, is a finding.
+template <class Between, class Second>
+void taintTwiceOverASecondConstruction(Between between, Second second) {
+    std::string const where = gWhere;
+    bool built = false;
+    runConstruction(gProgram, gProgramSize, false, [&](Host& host) {
+        built = true;
+        gWhere = "a second construction of the program, taint mode";
+        try {
+            KIVCG::TaintModule(host.module, nullptr);
+        } catch (...) {
+            finding("taint mode failed over a second construction of the program: " + activeExceptionText());
+        }
+        between(host);
+        gWhere = "a second construction of the program, taint mode again";
+        second(host);
+    });
+    if (!built) finding("a second construction of the program did not succeed");
+    gWhere = where;
+}
+
 // The ordinary pass after taint mode need not agree with taint mode: it
 // runs over what taint mode rewrote (reshapes put in, index types
 // tightened), and no fixed point is sought, so a check that held in taint
@@ -2174,35 +2199,25 @@ std::size_t gProgramSize = 0;
 // a node it had not tagged the first time with the same check.
 bool taintModeAgainTagsAnew(std::string const& text, unsigned line) {
     int const call = checkedConditionCall(kPassSource, line, text.c_str());
-    std::string const where = gWhere;
-    bool built = false;
+    std::set<CG_Obj const*> before;
     bool tagged = false;
-    runConstruction(gProgram, gProgramSize, false, [&](Host& host) {
-        built = true;
-        gWhere = "a second construction of the program, taint mode";
-        try {
-            KIVCG::TaintModule(host.module, nullptr);
-        } catch (...) {
-            finding("taint mode failed over a second construction of the program: " + activeExceptionText());
-        }
-        std::set<CG_Obj const*> before;
-        for (CG::MapIterator it = BVCG::TaintTag::iterator(host.ctx); !it.done(); ++it) before.insert(it.object());
-        gWhere = "a second construction of the program, taint mode again";
-        try {
-            KIVCG::TaintModule(host.module, nullptr);
-        } catch (...) {
-            // a plain check past the one looked for may stop it; the tags
-            // made up to there stay
-            activeExceptionText();
-        }
-        for (CG::MapIterator it = BVCG::TaintTag::iterator(host.ctx); !it.done(); ++it) {
-            BVCG::TaintingPayload const& p = static_cast<BVCG::TaintTag const*>(it.tag())->payload();
-            if (!before.count(it.object()) && checkedConditionCall(p.file(), p.line(), p.checkText()) == call)
-                tagged = true;
-        }
-    });
-    if (!built) finding("a second construction of the program did not succeed");
-    gWhere = where;
+    taintTwiceOverASecondConstruction(
+        [&](Host& host) {
+            for (CG::MapIterator it = BVCG::TaintTag::iterator(host.ctx); !it.done(); ++it)
+                before.insert(it.object());
+        },
+        [&](Host& host) {
+            try {
+                KIVCG::TaintModule(host.module, nullptr);
+            } catch (...) {
+                activeExceptionText();
+            }
+            for (CG::MapIterator it = BVCG::TaintTag::iterator(host.ctx); !it.done(); ++it) {
+                BVCG::TaintingPayload const& p = static_cast<BVCG::TaintTag const*>(it.tag())->payload();
+                if (!before.count(it.object()) && checkedConditionCall(p.file(), p.line(), p.checkText()) == call)
+                    tagged = true;
+            }
+        });
     return tagged;
 }
 
@@ -2212,29 +2227,18 @@ bool taintModeAgainTagsAnew(std::string const& text, unsigned line) {
 // node otherwise than its construction did, say, and a later rule reads
 // the new type).
 bool taintModeAgainRefuses(std::string const& file, std::string const& text) {
-    std::string const where = gWhere;
-    bool built = false;
     bool refused = false;
-    runConstruction(gProgram, gProgramSize, false, [&](Host& host) {
-        built = true;
-        gWhere = "a second construction of the program, taint mode";
-        try {
-            KIVCG::TaintModule(host.module, nullptr);
-        } catch (...) {
-            finding("taint mode failed over a second construction of the program: " + activeExceptionText());
-        }
-        gWhere = "a second construction of the program, taint mode again";
-        try {
-            KIVCG::TaintModule(host.module, nullptr);
-        } catch (CG::AssertionFailure const& e) {
-            refused = e.file() == file && e.what() == text;
-            activeExceptionText();
-        } catch (...) {
-            activeExceptionText();
-        }
-    });
-    if (!built) finding("a second construction of the program did not succeed");
-    gWhere = where;
+    taintTwiceOverASecondConstruction([](Host&) {},
+                                      [&](Host& host) {
+                                          try {
+                                              KIVCG::TaintModule(host.module, nullptr);
+                                          } catch (CG::AssertionFailure const& e) {
+                                              refused = e.file() == file && e.what() == text;
+                                              activeExceptionText();
+                                          } catch (...) {
+                                              activeExceptionText();
+                                          }
+                                      });
     return refused;
 }
 

@@ -2042,7 +2042,8 @@ std::string activeExceptionText() {
 // reshape to a dimension of unknown size, a run-time size whose number of
 // entries is not the number of dimensions it sizes, the branches of a
 // conditional of different element counts (which its reshape refuses),
-// run-time sized operands of different dimension counts, and
+// a run-time sized operand meeting a static one, run-time sized operands
+// of different dimension counts, and
 // a run-time size that is not of an integer type (a reshape takes any value as its size;
 // the run-time sizes of the pass take integers only).  The size limit is checked
 // outside taint mode only; the checks on shapes stop taint mode too, so
@@ -2061,9 +2062,12 @@ bool isPlainRefusal(CG::AssertionFailure const& e) {
         {"utils\\kivcg_prop", "!isDynamic() || wasDynamicConstr"},
         {"platform\\cg_sizes", "!isLessThanZero(aSize)"},
         {"utils\\kivcg_prop", "num_dims == dims_matrix_type->numElements().toSizeT()"},
-        // the branches of a conditional of different element counts, or
-        // run-time sized operands of different dimension counts
+        // the branches of a conditional of different element counts, a
+        // run-time sized operand meeting a static one, or run-time sized
+        // operands of different dimension counts
         {"utils\\kivcg_prop", "fromType.getMatrixSize() == toType.getMatrixSize()"},
+        {"utils\\kivcg_prop",
+         "(fromType.isDynamic() && toType.isDynamic()) || (!fromType.isDynamic() && !toType.isDynamic())"},
         {"utils\\kivcg_prop", "fromType.getNumDimensions() == toType.getNumDimensions()"},
         {"size_propagation\\detail\\dynamic_sizes_utils", "CG::IntegerType::isa(aType)"},
         {"size_propagation\\detail\\dynamic_sizes_utils", "CG::IntegerType::isa(mtx->base())"},

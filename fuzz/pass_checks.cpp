@@ -264,15 +264,41 @@ bool holdsTagged(CG::Node* n) {
     return false;
 }
 
+// Whether taint mode run twice over the function made again tags, the
+// second time, a node it had not tagged the first time, with the checked
+// condition aText of line aLine: then that check fails at a node the first
+// taint run never reached (one its own rewrites made, say), not at a
+// tagged node.
+bool taintAgainTagsAnew(Rebuild const& aRebuild, Options const& aOptions, std::string const& aText, int aLine) {
+    bool tagged = false;
+    aRebuild([&](CG::Fcn* fcn) {
+        runPass(fcn, true, aOptions);
+        std::unordered_set<CG_Obj const*> before;
+        for (CG::MapIterator it = BVCG::TaintTag::iterator(fcn->context()); !it.done(); ++it)
+            before.insert(it.object());
+        runPass(fcn, true, aOptions);
+        for (CG::MapIterator it = BVCG::TaintTag::iterator(fcn->context()); !it.done(); ++it) {
+            BVCG::TaintingPayload const& p = static_cast<BVCG::TaintTag const*>(it.tag())->payload();
+            if (!before.count(it.object()) && static_cast<int>(p.line()) == aLine && aText == p.checkText()) tagged = true;
+        }
+    });
+    return tagged;
+}
+
 // The ordinary pass after a taint run that went through failed a checked
 // condition: a finding when it failed in an input of the statement (the
 // expression of an expression statement, the condition of an if, the
-// condition or a label of a switch) that holds a tagged node.
+// condition or a label of a switch) that holds a tagged node, unless taint
+// mode run again tags a node anew with the same check (the failure is then
+// at a node the first taint run did not reach, see taintAgainTagsAnew).
 // The statement (and, in a switch, the port) it failed at is found by
 // running the statement rules one statement at a time over the function
 // made again; a switch's ports one at a time, as its rule does.
 void attribute(Rebuild const& aRebuild, Options const& aOptions, Result const& aFailure) {
     if (!aRebuild) return;
+    std::string failedText;
+    std::string failedAt;
+    int failedLine = 0;
     aRebuild([&](CG::Fcn* fcn) {
         {
             KIVCG::PropagateSizes taint(fcn, aOptions.recurseOnInputs, nullptr, true);
@@ -297,11 +323,11 @@ void attribute(Rebuild const& aRebuild, Options const& aOptions, Result const& a
                 // or did not reach (the second pass over it may see what
                 // the first one made differently, see the header)
                 CG::Expr* in = s->op() == CG::OP::SWITCH_STMT ? s->inData(port) : s->inData(0);
-                if (in && holdsTagged(in))
-                    finding("ordinary pass after taint mode",
-                            std::string("the checked condition '") + e.what() + "' (line " + std::to_string(e.line()) +
-                                ") failed in an input of tagged nodes of a " + s->opName() +
-                                " statement: " + CG::printStmt(s, 0, CG::PrintMode::Typed));
+                if (in && holdsTagged(in)) {
+                    failedText = e.what();
+                    failedLine = e.line();
+                    failedAt = std::string(s->opName()) + " statement: " + CG::printStmt(s, 0, CG::PrintMode::Typed);
+                }
                 return;
             } catch (fl::except::IException const&) {
                 return;
@@ -311,6 +337,10 @@ void attribute(Rebuild const& aRebuild, Options const& aOptions, Result const& a
                                                       std::to_string(aFailure.line) +
                                                       ") failed outside the statement rules");
     });
+    if (!failedAt.empty() && !taintAgainTagsAnew(aRebuild, aOptions, failedText, failedLine))
+        finding("ordinary pass after taint mode", "the checked condition '" + failedText + "' (line " +
+                                                      std::to_string(failedLine) + ") failed in an input of tagged nodes of a " +
+                                                      failedAt);
 }
 
 }  // namespace

@@ -228,6 +228,13 @@ void KIVCGType::convert(CG::Type* aType) {
 
 void KIVCGType::analyse(CG::Type* aType, Layers& aLayers) {
     using CG::TypeKind;
+    // a matrix of pointers holds its pointer element as it is
+    auto heldPointerElement = [this](CG::Type* element) {
+        if (!cg_type_is_pointer(element)) return false;
+        fBaseType = element;
+        fUnknown = true;
+        return true;
+    };
     CG::Type* c = aType;
     for (;;) {
         // a chain of renamings: the name of the last one counts
@@ -250,12 +257,7 @@ void KIVCGType::analyse(CG::Type* aType, Layers& aLayers) {
                 for (unsigned i = 0; i < m->numDimensions() && !any; ++i) any = m->isDynamicDimension(i);
                 if (!any) aLayers.requireDynamic = true;
                 aLayers.matrix = m;
-                if (cg_type_is_pointer(m->base())) {
-                    // the pointer element is held as it is
-                    fBaseType = m->base();
-                    fUnknown = true;
-                    return;
-                }
+                if (heldPointerElement(m->base())) return;
                 break;
             }
             case TypeKind::StaticMatrix: {
@@ -264,11 +266,7 @@ void KIVCGType::analyse(CG::Type* aType, Layers& aLayers) {
                 auto* m = static_cast<CG::StaticMatrixType*>(c);
                 if (aLayers.requireDynamic) fail(__LINE__, "!isDynamic() || wasDynamicConstr");
                 aLayers.matrix = m;
-                if (cg_type_is_pointer(m->base())) {
-                    fBaseType = m->base();
-                    fUnknown = true;
-                    return;
-                }
+                if (heldPointerElement(m->base())) return;
                 break;
             }
             case TypeKind::Enum:

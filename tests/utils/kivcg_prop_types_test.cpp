@@ -497,12 +497,19 @@ public:
     int numOutputs() const override { return 0; }
 };
 
-TEST(KIVCGTypeChecker, TypesEachExpressionOfAConstructionByItsRule) {
+// g built by a code constructor whose facade's checker is the propagating one.
+struct CheckedConstruction {
     Fn g;
-    KIVCG::KIVCGTypeChecker checker(nullptr);
-    CG::FixptConstructionFacade facade(g.fcn, &checker, nullptr);
-    checker = KIVCG::KIVCGTypeChecker(&facade);
-    CheckedCodeCtor cc(&facade);
+    KIVCG::KIVCGTypeChecker checker{nullptr};
+    CG::FixptConstructionFacade facade{g.fcn, &checker, nullptr};
+    CheckedCodeCtor cc{&facade};
+    CheckedConstruction() { checker = KIVCG::KIVCGTypeChecker(&facade); }
+};
+
+TEST(KIVCGTypeChecker, TypesEachExpressionOfAConstructionByItsRule) {
+    CheckedConstruction c;
+    Fn& g = c.g;
+    CheckedCodeCtor& cc = c.cc;
     Expr* both = nullptr;
     cc.constructFcn(g.fcn, [&] {
         // x && b: the rule of a logical operator casts its operands to
@@ -520,11 +527,9 @@ TEST(KIVCGTypeChecker, TypesEachExpressionOfAConstructionByItsRule) {
 // alone tells it (a plain scalar: no read is built for it) or the read is
 // built and typed.
 TEST(KIVCGTypeChecker, AReferenceHasTheTypeOfItsReadByTheChecker) {
-    Fn g;
-    KIVCG::KIVCGTypeChecker checker(nullptr);
-    CG::FixptConstructionFacade facade(g.fcn, &checker, nullptr);
-    checker = KIVCG::KIVCGTypeChecker(&facade);
-    CheckedCodeCtor cc(&facade);
+    CheckedConstruction c;
+    Fn& g = c.g;
+    CheckedCodeCtor& cc = c.cc;
     fxpDataTypeProp const ufix{FXP_DT_FIXED, 0, 8, -2, 1.0, 0.0};
     std::vector<Type*> const types = {g.dbl,
                                       g.int8,

@@ -160,6 +160,9 @@ constexpr unsigned kMaxFragments = 3;
 constexpr std::size_t kMaxInsns = 4096;
 
 unsigned const kCounts[] = {0, 1, 2, 3, 4, 6, 2, 3};
+
+// The most dimensions a program gives a matrix type of its own.
+int32_t const kMaxDims = 256;
 constexpr unsigned kTables = 2;  // callback tables of generated functions
 // What the generator of a generated function does: builds a body (a
 // comment, and output 0 = input 0 or 1 when there is an output), fails with
@@ -1503,10 +1506,15 @@ Op const kTypeOps[] = {
     {"Ublk_matrixOf_T_DI_DM", "Tziiizm", 'T',
      H {
          // numDims may be negative or huge; the array always has numDims
-         // entries when numDims is a size an array can have
+         // entries when numDims is a size an array can have.  A count past
+         // kMaxDims is taken as kMaxDims: the pass gives a run-time sized
+         // matrix one size expression per dimension, each reading the whole
+         // matrix (and some rules one over all the sizes per dimension), so
+         // its time and memory grow with the square of the count, and a
+         // count of tens of thousands spends the run on one program.
          int32_t numDims = a.i(2);
-         std::size_t n = numDims > 0 && numDims <= (1 << 16) ? std::size_t(numDims) : 0;
-         if (numDims > (1 << 16)) numDims = 1 << 16, n = std::size_t(numDims);
+         std::size_t n = numDims > 0 && numDims <= kMaxDims ? std::size_t(numDims) : 0;
+         if (numDims > kMaxDims) numDims = kMaxDims, n = std::size_t(numDims);
          std::vector<int32_t> dims(n, a.i(4));
          if (n) dims[0] = a.i(3);
          std::vector<DimensionsMode_T> modes(n ? n : 1, a.dm(6));

@@ -215,8 +215,14 @@ void PropagateSizes::propCast(CG::Node* aNode, KIVCGType& propType) {
         }
         CG::CastExpr* cast = CG::CastExpr::cast(aNode);
         if (cast && cast->isDmtConversion()) {
-            // the run-time sizes stay the operand's
-            propType.setDynamicSizes(inputType.dynamicSizes());
+            // the run-time sizes stay the operand's; sizes of another
+            // dimension count (a transpose that dropped a trailing one,
+            // say) bring the operand's dimensions with them, as an
+            // elementwise conversion does
+            if (propType.getNumDimensions() != inputType.getNumDimensions())
+                propType.setMatrixPrms(inputType);
+            else
+                propType.setDynamicSizes(inputType.dynamicSizes());
             return true;
         }
         if (!propType.isMatrix()) return true;

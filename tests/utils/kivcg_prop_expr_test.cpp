@@ -60,7 +60,7 @@ public:
             {"bm", mat(boolean, {2, 3})},
             {"z", complex},      {"Z", mat(complex, {3, 4})},
             {"p", ptr(dbl)},     {"p2", ptr(dbl)},
-            {"q", ptr(int8)},    {"d", dyn(dbl, {3, 4})},
+            {"q", ptr(int8)},    {"d", dyn(dbl, {3, 4})}, {"dv", dyn(dbl, {6})},
             {"s", structS},      {"ps", ptr(structS)},
             {"r", mat(dbl, {2, 3}, false)},
             {"w", cg_type_complex_low_create(int16, true)}};
@@ -546,6 +546,9 @@ TEST(PropExpr, Casts) {
         {"a conversion between dynamic matrices",
          [](Fn& g) { return g.f->castE(g.read("d"), g.dyn(g.int8, {3, 4})); },
          "cast{wrap,simplest}(d:double[<=3x<=4]):int8[<=3x<=4];\n"},
+        {"a conversion between dynamic matrices of different dimension counts takes the operand's shape",
+         [](Fn& g) { return g.f->castE(g.read("dv"), g.dyn(g.int8, {6, 1})); },
+         "cast{wrap,simplest}(dv:double[<=6]):int8[<=6];\n"},
         {"a reinterpretation as a dynamic matrix takes the operand's shape",
          [](Fn& g) { return g.f->fxpReInterpretE(g.read("d"), g.dyn(g.int64, {12})); },
          "reinterpretCast(d:double[<=3x<=4]):int64[<=3x<=4];\n"},
@@ -593,15 +596,25 @@ TEST(PropExpr, ACastToARowMajorTypeIsMadeColumnMajor) {
 }
 
 TEST(PropExpr, AConversionBetweenDynamicMatricesKeepsTheOperandsRunTimeSizes) {
-    Fn g;
-    Expr* c = g.f->castE(g.read("d"), g.dyn(g.int8, {3, 4}));
-    g.stmt(c);
-    PropagateSizes pass(g.fcn, true, nullptr, false);
-    KIVCGType type(g.ctx, pass.getPool());
-    pass.propRHS(c, type);
-    ASSERT_TRUE(type.dynamicSizesValid());
-    EXPECT_EQ(CG::printExpr(type.dynamicSizes().sizeExpr(pass.nodeFact()), CG::PrintMode::Typed),
-              "matrixDims(d:double[<=3x<=4]):int32[2]");
+    struct {
+        char const* input;
+        std::vector<int64_t> target;
+        char const* sizes;
+    } const cases[] = {
+        {"d", {3, 4}, "matrixDims(d:double[<=3x<=4]):int32[2]"},
+        {"dv", {6, 1}, "matrixVal(matrixDims(dv:double[<=6]):int32[1], 0:int32):int32"},
+    };
+    for (auto const& k : cases) {
+        SCOPED_TRACE(k.input);
+        Fn g;
+        Expr* c = g.f->castE(g.read(k.input), g.dyn(g.int8, k.target));
+        g.stmt(c);
+        PropagateSizes pass(g.fcn, true, nullptr, false);
+        KIVCGType type(g.ctx, pass.getPool());
+        pass.propRHS(c, type);
+        ASSERT_TRUE(type.dynamicSizesValid());
+        EXPECT_EQ(CG::printExpr(type.dynamicSizes().sizeExpr(pass.nodeFact()), CG::PrintMode::Typed), k.sizes);
+    }
 }
 
 // The flag "AllowCastPointerToMatrixPointer" set for a scope, read by the

@@ -241,29 +241,27 @@ struct Numbered {
     // The place of number k, made (empty) when there is none.
     String*& slot(MemPool& pool, unsigned k) {
         if (k < kPage) {
-            if (k >= firstCap) {
-                uint32_t cap = firstCap ? firstCap : 8;
-                while (cap <= k) cap *= 2;
-                String** grown = pool.allocArray<String*>(cap);
-                if (firstCap) std::memcpy(grown, first, sizeof(String*) * firstCap);
-                pool.freeArray(first, firstCap);
-                first = grown;
-                firstCap = cap;
-            }
+            if (k >= firstCap) grow(pool, first, firstCap, k, 8);
             return first[k];
         }
         unsigned const p = k / kPage;
-        if (p >= numPages) {
-            uint32_t n = numPages ? numPages : 4;
-            while (n <= p) n *= 2;
-            String*** grown = pool.allocArray<String**>(n);
-            if (numPages) std::memcpy(grown, pages, sizeof(String**) * numPages);
-            pool.freeArray(pages, numPages);
-            pages = grown;
-            numPages = n;
-        }
+        if (p >= numPages) grow(pool, pages, numPages, p, 4);
         if (!pages[p]) pages[p] = pool.allocArray<String*>(kPage);
         return pages[p][k % kPage];
+    }
+
+private:
+    // Gives array (of cap entries, none at first) room for index k, doubling
+    // from start, its entries kept.
+    template <class T>
+    static void grow(MemPool& pool, T*& array, uint32_t& cap, unsigned k, uint32_t start) {
+        uint32_t n = cap ? cap : start;
+        while (n <= k) n *= 2;
+        T* grown = pool.allocArray<T>(n);
+        if (cap) std::memcpy(grown, array, sizeof(T) * cap);
+        pool.freeArray(array, cap);
+        array = grown;
+        cap = n;
     }
 };
 }  // namespace CG

@@ -225,6 +225,13 @@ bool isPlainScalar(CG::Type* t, CG_Ctx* ctx) {
     }
 }
 
+// The type of a read of a place of type aPlaceType when the type alone
+// tells it (a pointer to a plain scalar of ctx: the scalar); null otherwise.
+CG::Type* readTypeOf(CG::Type* aPlaceType, CG_Ctx* ctx) {
+    auto* p = CG::PointerType::cast(aPlaceType);
+    return p && isPlainScalar(p->base(), ctx) ? p->base() : nullptr;
+}
+
 // The rules whose result over plain scalars is known without running them.
 enum class QuickRule : unsigned char { None, Variable, Constant, Dereference, BinaryOperator };
 
@@ -294,8 +301,7 @@ CG::Type* quickRuleResult(CG::Expr* e, CG_Ctx* ctx) {
         }
         case QuickRule::Dereference: {
             CG::Expr* place = e->numInData() == 1 ? e->inData(0) : nullptr;
-            auto* p = place ? CG::PointerType::cast(place->type()) : nullptr;
-            return p && isPlainScalar(p->base(), ctx) ? p->base() : nullptr;
+            return place ? readTypeOf(place->type(), ctx) : nullptr;
         }
         case QuickRule::BinaryOperator: {
             if (e->numInData() != 2) return nullptr;
@@ -383,8 +389,7 @@ __attribute__((noinline)) void KIVCGTypeChecker::runRule(CG::Expr* e, CG::Fcn* f
 }
 
 CG::Type* KIVCGTypeChecker::knownReadType(CG::Type* aPlaceType) {
-    auto* p = CG::PointerType::cast(aPlaceType);
-    return p && isPlainScalar(p->base(), p->context()) ? p->base() : nullptr;
+    return aPlaceType ? readTypeOf(aPlaceType, aPlaceType->context()) : nullptr;
 }
 
 }  // namespace KIVCG

@@ -67,12 +67,11 @@ void Node::setInData(Node* n, unsigned p, Expr* e) {
     Expr** ports = n->ports();
     Expr* old = ports[p];
     if (old == e) return;
-    if (old && old->fOut == n && old->fOutIdx == p) old->fOut = nullptr;
+    if (old && old->out() == n && old->outIdx() == p) old->clearOut();
     if (e) {
         // an expression has one consumer: leaving its old place empties it
-        if (e->fOut && e->fOut->ports()[e->fOutIdx] == e) e->fOut->ports()[e->fOutIdx] = nullptr;
-        e->fOut = n;
-        e->fOutIdx = p;
+        if (Node* was = e->out(); was && was->ports()[e->outIdx()] == e) was->ports()[e->outIdx()] = nullptr;
+        e->setOut(n, p);
     }
     ports[p] = e;
     n->markCfgDirty();
@@ -81,14 +80,17 @@ void Node::setInData(Node* n, unsigned p, Expr* e) {
 // Node::setInData for port p of a node just made, whose ports are all
 // empty: x only leaves its old place (the caller marks the graph).
 inline void Node::fillNewPort(Node* n, unsigned p, Expr* x) {
-    if (x->fOut && x->fOut->ports()[x->fOutIdx] == x) x->fOut->ports()[x->fOutIdx] = nullptr;
-    x->fOut = n;
-    x->fOutIdx = p;
+    if (Node* was = x->out(); was && was->ports()[x->outIdx()] == x) was->ports()[x->outIdx()] = nullptr;
+    x->setOut(n, p);
     n->ports()[p] = x;
 }
 
 void Node::markCfgDirty() {
-    if (fCfg) fCfg->markDirty();
+    if (Cfg* g = cfg()) g->markDirty();
+}
+
+void Node::untaggableAddress() {
+    client_assertion_failed(kSrc, __LINE__, "address < 2^48");
 }
 
 void cg_node_set_output_type(Node* n, Type* t) { n->setType(t); }
@@ -96,15 +98,15 @@ void cg_node_mark_for_deletion(Node* n) { n->markForDeletion(); }
 
 void Expr::swap(Expr* other) {
     if (other == this) return;
-    Node* myOut = fOut;
-    unsigned myIdx = fOutIdx;
-    Node* otherOut = other->fOut;
-    unsigned otherIdx = other->fOutIdx;
+    Node* myOut = out();
+    unsigned myIdx = outIdx();
+    Node* otherOut = other->out();
+    unsigned otherIdx = other->outIdx();
     // detach both, then put each where the other was
     if (myOut) myOut->ports()[myIdx] = nullptr;
     if (otherOut) otherOut->ports()[otherIdx] = nullptr;
-    fOut = nullptr;
-    other->fOut = nullptr;
+    clearOut();
+    other->clearOut();
     if (myOut && myOut != other) Node::setInData(myOut, myIdx, other);
     if (otherOut && otherOut != this) Node::setInData(otherOut, otherIdx, this);
 }
@@ -112,8 +114,8 @@ void Expr::swap(Expr* other) {
 void Expr::refuseModes() { client_assertion_failed(kSrc, __LINE__, "a variable node carries no fixed-point modes"); }
 
 void Expr::setMathModes(MathModes const& m) {
-    if (!fCfg) client_assertion_failed(kSrc, __LINE__, "expression without a graph");
-    setMathModes(fCfg->context()->sharedModes(m));
+    if (!cfg()) client_assertion_failed(kSrc, __LINE__, "expression without a graph");
+    setMathModes(cfg()->context()->sharedModes(m));
 }
 
 void Expr::setOverflowMode(OverflowMode o) {
@@ -146,8 +148,8 @@ bool constantValue(Expr const* e, double* v) {
 }  // namespace
 
 SymbolicSize* VectorExpr::getSymbolicNumElements() const {
-    if (!fCfg) client_assertion_failed(kSrc, __LINE__, "cfg() != 0");
-    SymbolicSizeFactory sizes(fCfg->context());
+    if (!cfg()) client_assertion_failed(kSrc, __LINE__, "cfg() != 0");
+    SymbolicSizeFactory sizes(cfg()->context());
     double first, by, last;
     bool constStart = constantValue(start(), &first);
     bool constStep = constantValue(step(), &by);
@@ -298,7 +300,7 @@ Expr* NodeFactory::cloneExpr(Expr* e) {
                 c = Expr::opHasAttribute(x->op()) ? make<Expr, true>(n, x->op(), fCfg, x->type(), n)
                                                   : make<Expr>(n, x->op(), fCfg, x->type(), n);
         }
-        c->fType = x->type();
+        c->setType(x->type());
         if (MathModes const* m = x->mathModes()) c->setMathModes(m);
         c->setAttribute(x->opAttribute());
         c->setFlags(x->flags() & ~Node::kMarkedForDeletion);

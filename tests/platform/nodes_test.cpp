@@ -1,8 +1,11 @@
 // Node ports and consumers, Expr::swap, cloneExpr, uniqued types.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/cg_except.hpp"
 #include "platform/cg_facade.hpp"
+#include "support/failure.hpp"
 
 namespace {
 
@@ -113,6 +116,31 @@ TEST_F(Nodes, SetInDataRefusesAPortOutOfRange) {
     EXPECT_THROW(Node::setInData(sum, 2, c), CG::AssertionFailure);
     EXPECT_EQ(Node::outData(c), nullptr);
     EXPECT_THROW(Node::setInData(var(va), 0, c), CG::AssertionFailure);
+}
+
+// The header keeps a consumer's port in two halves of 16 bits and the
+// operation beside the type: ports past 2^16 and a new type lose neither.
+TEST_F(Nodes, APortPastSixteenBitsAndTheOperationSurviveRewrites) {
+    unsigned const n = 70000;
+    std::vector<Expr*> in(n);
+    for (auto& e : in) e = var(va);
+    Expr* cat = nf.opExpr(CG::OP::VECTOR_CAT, in.data(), n, int32);
+    for (unsigned p : {0u, 65535u, 65536u, 69999u}) expectOnPort(in[p], cat, p);
+    in[69999]->swap(in[1]);
+    expectOnPort(in[69999], cat, 1);
+    expectOnPort(in[1], cat, 69999);
+    Expr* c = var(vc);
+    Node::setInData(cat, 65537, c);
+    expectOnPort(c, cat, 65537);
+    EXPECT_EQ(Node::outData(in[65537]), nullptr);
+    cat->setType(cg_ctx_type(ctx, CG::CG_DOUBLE));
+    EXPECT_EQ(cat->op(), CG::OP::VECTOR_CAT);
+    EXPECT_EQ(cat->type(), cg_ctx_type(ctx, CG::CG_DOUBLE));
+    EXPECT_EQ(cat->cfg(), fcn->cfg());
+    // an address a pointer's top bits cannot carry beside a tag
+    auto* high = reinterpret_cast<CG::Type*>(uintptr_t{1} << 50);
+    EXPECT_EQ(testhost::failureMessage([&] { cat->setType(high); }), "address < 2^48");
+    EXPECT_EQ(cat->type(), cg_ctx_type(ctx, CG::CG_DOUBLE));
 }
 
 // ---------------------------------------------------------------- swap

@@ -47,11 +47,11 @@ public:
     static constexpr uint32_t kMarkedForDeletion = 0x1;
     static constexpr uint32_t kReplaced = 0x200000;
 
-    OP op() const { return fOp; }
-    char const* opName() const { return CG::opName(fOp); }
-    Type* type() const { return fType; }
-    void setType(Type* t) { fType = t; }
-    Cfg* cfg() const { return fCfg; }
+    OP op() const { return static_cast<OP>(fTypeOp >> kTagShift); }
+    char const* opName() const { return CG::opName(op()); }
+    Type* type() const { return pointerOf<Type>(fTypeOp); }
+    void setType(Type* t) { fTypeOp = tagged(t, fTypeOp >> kTagShift); }
+    Cfg* cfg() const { return pointerOf<Cfg>(fCfgIdx); }
 
     unsigned numInData() const { return fNumIn; }
     Expr* inData(unsigned i) const { return i < fNumIn ? ports()[i] : nullptr; }
@@ -60,10 +60,10 @@ public:
     static void setInData(Node* n, unsigned p, Expr* e);
 
     // The consumer of e and the port where it uses e.
-    static Node* outData(Node const* e) { return e->fOut; }
+    static Node* outData(Node const* e) { return e->out(); }
     // The number of consumers: 1 for an expression in use, else 0.
-    unsigned numOutData() const { return fOut ? 1u : 0u; }
-    static unsigned outDataDstIndex(Node const* e) { return e->fOutIdx; }
+    unsigned numOutData() const { return out() ? 1u : 0u; }
+    static unsigned outDataDstIndex(Node const* e) { return e->outIdx(); }
 
     void markForDeletion() {
         setFlags(kMarkedForDeletion);
@@ -72,24 +72,52 @@ public:
     bool isMarkedForDeletion() const { return hasFlags(kMarkedForDeletion); }
     void markCfgDirty();
 
-    bool isStmt() const { return opIsStmt(fOp); }
+    bool isStmt() const { return opIsStmt(op()); }
 
 protected:
     friend class NodeFactory;
     friend class Expr;
     // A node of n ports is made by the factory in one block with them: the
     // ports come first, the node right after them.
-    Node(OP op, Cfg* cfg, Type* t, unsigned n) : fOp(op), fNumIn(n), fType(t), fCfg(cfg) {}
+    Node(OP op, Cfg* cfg, Type* t, unsigned n) : fNumIn(n), fTypeOp(tagged(t, op)), fCfgIdx(tagged(cfg, 0)) {}
     Expr** ports() const { return reinterpret_cast<Expr**>(const_cast<Node*>(this)) - fNumIn; }
     static void fillNewPort(Node* n, unsigned p, Expr* x);
-    // ordered so that the only padding is the two bytes after the operation
-    OP fOp;
+
+    // The header is four words: the flags and the input count, then three
+    // pointers that each carry 16 more bits in their top bits, which a user
+    // space address leaves clear (it lies below 2^47): the operation with
+    // the type, and the consumer's port (its high and low halves) with the
+    // graph and the consumer.
+    static constexpr unsigned kTagShift = 48;
+    static constexpr uint64_t kPointerMask = (uint64_t{1} << kTagShift) - 1;
+    template <class T>
+    static T* pointerOf(uint64_t word) {
+        return reinterpret_cast<T*>(static_cast<uintptr_t>(word & kPointerMask));
+    }
+    template <class T>
+    static uint64_t tagged(T* p, uint64_t tag) {
+        uint64_t const address = reinterpret_cast<uintptr_t>(p);
+        if (address & ~kPointerMask) untaggableAddress();
+        return address | (tag << kTagShift);
+    }
+    [[noreturn]] static void untaggableAddress();
+    Node* out() const { return pointerOf<Node>(fOutIdx); }
+    unsigned outIdx() const {
+        return static_cast<unsigned>((fCfgIdx >> kTagShift) << 16 | (fOutIdx >> kTagShift));
+    }
+    void setOut(Node* consumer, unsigned port) {
+        fOutIdx = tagged(consumer, port & 0xFFFFu);
+        fCfgIdx = (fCfgIdx & kPointerMask) | (static_cast<uint64_t>(port >> 16) << kTagShift);
+    }
+    // the port stays as it was, as the consumer goes
+    void clearOut() { fOutIdx &= ~kPointerMask; }
+
     unsigned fNumIn;
-    unsigned fOutIdx = 0;
-    Type* fType;
-    Cfg* fCfg;
-    Node* fOut = nullptr;
+    uint64_t fTypeOp;      // the type, the operation in the top bits
+    uint64_t fCfgIdx;      // the graph, the consumer's port's high half on top
+    uint64_t fOutIdx = 0;  // the consumer, the port's low half on top
 };
+static_assert(sizeof(Node) == 32, "a node's header is four words");
 
 CG_API void cg_node_set_output_type(Node* n, Type* t);
 CG_API void cg_node_mark_for_deletion(Node* n);
@@ -109,9 +137,9 @@ public:
     // place: the setters attach a copy from the pool of the node's context.
     // A variable node is no operation and carries none: its modes are
     // always null, and only null may be attached to it.
-    MathModes const* mathModes() const { return hasModes(fOp) ? *modesSlot() : nullptr; }
+    MathModes const* mathModes() const { return hasModes(op()) ? *modesSlot() : nullptr; }
     void setMathModes(MathModes const* m) {
-        if (hasModes(fOp))
+        if (hasModes(op()))
             *modesSlot() = m;
         else if (m)
             refuseModes();
@@ -132,7 +160,7 @@ public:
     // dimension of a general concatenation, whether a reinterpretation may
     // change the container, whether a call with several outputs takes their
     // addresses.  0 for every other operation.
-    int32_t opAttribute() const { return opHasAttribute(fOp) ? *attributeSlot() : 0; }
+    int32_t opAttribute() const { return opHasAttribute(op()) ? *attributeSlot() : 0; }
     // The operations with such an argument; the factory keeps it in the
     // word before their modes, so that no other node pays for it.
     static constexpr bool opHasAttribute(OP op) {
@@ -150,7 +178,7 @@ protected:
     MathModes const** modesSlot() const { return static_cast<MathModes const**>(static_cast<void*>(ports() - 1)); }
     int32_t* attributeSlot() const { return static_cast<int32_t*>(static_cast<void*>(ports() - 2)); }
     void setAttribute(int32_t a) {
-        if (opHasAttribute(fOp)) *attributeSlot() = a;
+        if (opHasAttribute(op())) *attributeSlot() = a;
     }
 };
 

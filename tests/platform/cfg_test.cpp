@@ -9,6 +9,7 @@
 #include "platform/cg_except.hpp"
 #include "platform/cg_facade.hpp"
 #include "platform/cg_print.hpp"
+#include "support/failure.hpp"
 
 namespace {
 
@@ -18,6 +19,7 @@ using CG::Node;
 using CG::Region;
 using CG::SeseStmt;
 using Labels = std::vector<std::string>;
+using testhost::failureMessage;
 
 // A function g(int32 x) with an empty body and a facade on it.  Statements
 // are comments named by their text, so orders read as lists of names.
@@ -207,10 +209,16 @@ TEST_F(CfgTest, InsertRegionAtABodyEntryEdge) {
 }
 
 TEST_F(CfgTest, InsertionRefusesNullArguments) {
-    EXPECT_THROW(cfg->insertStmt(nullptr, stmt("A")), CG::AssertionFailure);
-    EXPECT_THROW(cfg->insertStmt(cfg->endEdge(), nullptr), CG::AssertionFailure);
-    EXPECT_THROW(cfg->insertRegion(cfg->endEdge(), nullptr), CG::AssertionFailure);
+    SeseStmt* a = stmt("A");
+    CG::BasicBlockRegion* r = block({"B"});
+    EXPECT_EQ(failureMessage([&] { cfg->insertStmt(nullptr, a); }), "edge && stmt");
+    EXPECT_EQ(failureMessage([&] { cfg->insertStmt(cfg->endEdge(), nullptr); }), "edge && stmt");
+    EXPECT_EQ(failureMessage([&] { cfg->insertRegion(nullptr, r); }), "edge && region");
+    EXPECT_EQ(failureMessage([&] { cfg->insertRegion(cfg->endEdge(), nullptr); }), "edge && region");
     EXPECT_EQ(top(), Labels{});
+    EXPECT_EQ(a->inEdge(), nullptr);
+    EXPECT_EQ(body(r), Labels{"B"});
+    EXPECT_FALSE(cfg->isDirty());
 }
 
 // ---------------------------------------------------------------- regions

@@ -1,13 +1,17 @@
 // Constants of every kind, matrix values, and the expressions of sizes.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 #include "platform/cg_except.hpp"
 #include "platform/cg_facade.hpp"
 #include "platform/cg_print.hpp"
+#include "support/failure.hpp"
 
 namespace {
+
+using testhost::failureMessage;
 
 class ConstsTest : public ::testing::Test {
 protected:
@@ -23,6 +27,13 @@ protected:
     FXP::DataValue dbl(double d) { return FXP::DataValue::fromCompact(FXP::DataType::doubleT(), &d); }
     CG::QuasiNumericType* qn(int id) { return CG::QuasiNumericType::cast(cg_ctx_type(ctx, id)); }
     std::string print(CG::Const* c) { return CG::printConst(c); }
+    // enum Color { RED = 1, BLUE = 4 }
+    CG::EnumType* color() {
+        CG::EnumTypeElement e[] = {{ctx->internString("RED"), 0, 1}, {ctx->internString("BLUE"), 1, 4}};
+        CG::EnumTypeElement const* ep[] = {&e[0], &e[1]};
+        return CG::EnumType::cast(
+            CG::TypeFactory(ctx, module).enumType(ep, 2, ctx->internString("Color"), nullptr, false, 0));
+    }
 
     CG_Ctx* ctx = cg_ctx_create();
     CG::Scope* module = ctx->createScope(nullptr);
@@ -65,12 +76,8 @@ TEST_F(ConstsTest, NamedConstantsAreDeclaredInTheFactorysScope) {
 }
 
 TEST_F(ConstsTest, OtherConstantKinds) {
-    CG::EnumTypeElement e[] = {{ctx->internString("RED"), 0, 1}, {ctx->internString("BLUE"), 1, 4}};
-    CG::EnumTypeElement const* ep[] = {&e[0], &e[1]};
-    auto* color = CG::EnumType::cast(CG::TypeFactory(ctx, module).enumType(ep, 2, ctx->internString("Color"),
-                                                                           nullptr, false, 0));
-    EXPECT_EQ(print(cf.enumConst(color, 1, nullptr, pred)), "BLUE");
-    EXPECT_THROW(cf.enumConst(color, 2, nullptr, pred), CG::AssertionFailure);
+    CG::EnumType* colors = color();
+    EXPECT_EQ(print(cf.enumConst(colors, 1, nullptr, pred)), "BLUE");
 
     CG::StructTypeBuilder sb = CG::TypeFactory(ctx, module).structTypeBuilder();
     sb.addField("a", cg_ctx_type(ctx, CG::CG_DOUBLE));
@@ -92,13 +99,53 @@ TEST_F(ConstsTest, MatrixConstantsHoldTheirElementsInLinearOrder) {
     CG::ValueFactory vf(ctx, &ctx->pool0());
     CG::StaticMatrixValueCG* v = vf.matrixValueCG(m);
     ASSERT_EQ(v->numElements(), 4u);
-    EXPECT_THROW(cf.createConst(v, nullptr, pred), CG::AssertionFailure) << "unset elements";
-    for (int i = 0; i < 4; ++i) v->setElement(CG::Size64(i), vf.quasiNumericValueRef(m->base(), dbl(i * 100)));
-    EXPECT_THROW(v->setElement(CG::Size64(4), nullptr), CG::AssertionFailure);
+    EXPECT_EQ(failureMessage([&] { cf.createConst(v, nullptr, pred); }), "every element of the matrix value is set");
+    // the last one unset is as refused as all of them
+    for (int i = 0; i < 3; ++i) v->setElement(CG::Size64(i), vf.quasiNumericValueRef(m->base(), dbl(i * 100)));
+    EXPECT_EQ(failureMessage([&] { cf.createConst(v, nullptr, pred); }), "every element of the matrix value is set");
+    v->setElement(CG::Size64(3), vf.quasiNumericValueRef(m->base(), dbl(300)));
+    for (CG::Size64 past : {CG::Size64(4), CG::Size64::unknown()})
+        EXPECT_EQ(failureMessage([&] { v->setElement(past, nullptr); }), "index < numElements()");
     CG::StaticMatrixConst* c = cf.createConst(v, nullptr, pred);
     EXPECT_EQ(print(c), "{0, 100, 127, 127}");
     EXPECT_EQ(c->elementDoubleValue(1), 100.0);
     EXPECT_EQ(vf.indexValue(6)->doubleValue(), 6.0);
+}
+
+// A constant or value is made only of what its type can hold, and read only
+// as what it is.
+TEST_F(ConstsTest, ConstantsAndValuesOfTheWrongTypeOrIndexAreRefused) {
+    CG::EnumType* colors = color();
+    CG::Type* chr = cg_ctx_type(ctx, CG::CG_CHAR);
+    auto* charComplex = CG::ComplexType::cast(cg_type_complex_create(ctx, nullptr, nullptr, chr));
+    CG::ValueFactory vf(ctx, &ctx->pool0());
+    CG::Value* blue = vf.enumValueRef(colors, 1);
+    CG::QuasiNumericConst* letter = cf.quasiNumericBits(chr, 'a');
+    struct Case {
+        char const* what;
+        std::function<void()> f;
+        char const* message;
+    } const cases[] = {
+        {"enum past its elements", [&] { cf.enumConst(colors, 2, nullptr, pred); }, "index < enumType->numElements()"},
+        {"enum before its elements", [&] { cf.enumConst(colors, -1, nullptr, pred); },
+         "index < enumType->numElements()"},
+        {"enum of no type", [&] { cf.enumConst(nullptr, 0, nullptr, pred); }, "index < enumType->numElements()"},
+        {"enum value past its elements", [&] { vf.enumValueRef(colors, 2); }, "index < enumType->numElements()"},
+        {"enum value of a number type", [&] { vf.enumValueRef(cg_ctx_type(ctx, CG::CG_INT32), 0); },
+         "index < enumType->numElements()"},
+        {"number of no type", [&] { cf.quasiNumericConst(nullptr, dbl(1), nullptr, nullptr, pred); },
+         "CG::QuasiNumericType::isa(type)"},
+        {"number value of a char", [&] { vf.quasiNumericValueRef(chr, dbl(1)); }, "CG::QuasiNumericType::isa(type)"},
+        {"char read as a number", [&] { letter->fxpValue(); }, "CG::QuasiNumericType::isa(type)"},
+        {"complex of no type", [&] { cf.complexConst(nullptr, dbl(1), dbl(2), nullptr, pred); },
+         "CG::QuasiNumericType::isa(complexType->base())"},
+        {"complex of chars", [&] { cf.complexConst(charComplex, dbl(1), dbl(2), nullptr, pred); },
+         "CG::QuasiNumericType::isa(complexType->base())"},
+        {"enum value read as a number", [&] { blue->dataValue(); }, "!CG::EnumType::isa(type)"},
+    };
+    for (Case const& c : cases) EXPECT_EQ(failureMessage(c.f), c.message) << c.what;
+    // an enum value is read as its element's value all the same
+    EXPECT_EQ(blue->doubleValue(), 4.0);
 }
 
 TEST_F(ConstsTest, SizesBuildTheirOwnExpressions) {

@@ -452,6 +452,14 @@ TEST_F(Functions, CallsRefuseWhatTheFunctionCannotTake) {
     CG::cg_fcn_create_end(two, false);
     EXPECT_EQ(failureMessage([&] { f->callE(two, nullptr, 0, true); }), "fcn->numOutputs() <= 1");
     EXPECT_EQ(failureMessage([&] { f->nodeFactory().callExpr(nullptr, nullptr, 0, nullptr); }), "callee != 0");
+    // a count of arguments without the arguments
+    CG::NodeFactory& nf = f->nodeFactory();
+    Expr* callee = nf.constExpr(mx);
+    EXPECT_EQ(failureMessage([&] { nf.callExpr(callee, nullptr, 2, dbl); }), "args != 0");
+    EXPECT_EQ(failureMessage([&] { nf.multiOutputCallExpr(callee, nullptr, 2, one, 1, 0); }), "args != 0");
+    EXPECT_EQ(failureMessage([&] { nf.multiOutputCallExpr(callee, one, 1, nullptr, 1, 0); }), "args != 0");
+    EXPECT_EQ(CG::Node::outData(callee), nullptr);
+    EXPECT_EQ(CG::Node::outData(one[0]), nullptr);
 }
 
 TEST_F(Functions, MultiOutputCallsTakeInputsThenOutputs) {

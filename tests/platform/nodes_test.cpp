@@ -11,6 +11,7 @@ namespace {
 
 using CG::Expr;
 using CG::Node;
+using testhost::failureMessage;
 
 // A function g(int32 a, int32 b, int32 c) with a graph, and a node factory
 // on it.
@@ -112,10 +113,32 @@ TEST_F(Nodes, SetInDataMovesAnExpressionOutOfItsOldPlace) {
 
 TEST_F(Nodes, SetInDataRefusesAPortOutOfRange) {
     Expr* sum = add(var(va), var(vb));
+    Expr* a = sum->inData(0);
+    Expr* b = sum->inData(1);
     Expr* c = var(vc);
-    EXPECT_THROW(Node::setInData(sum, 2, c), CG::AssertionFailure);
+    EXPECT_EQ(failureMessage([&] { Node::setInData(sum, 2, c); }), "port < numInData()");
     EXPECT_EQ(Node::outData(c), nullptr);
-    EXPECT_THROW(Node::setInData(var(va), 0, c), CG::AssertionFailure);
+    expectOnPort(a, sum, 0);
+    expectOnPort(b, sum, 1);
+    EXPECT_EQ(failureMessage([&] { Node::setInData(var(va), 0, c); }), "port < numInData()");
+    EXPECT_EQ(Node::outData(c), nullptr);
+}
+
+// A leaf needs its variable and a member its field's name; a statement is
+// no expression to copy, wherever it sits in the tree.
+TEST_F(Nodes, TheFactoryRefusesMissingPartsAndStatementsAsExpressions) {
+    EXPECT_EQ(failureMessage([&] { nf.varExpr(nullptr); }), "v != 0");
+    Expr* s = var(va);
+    EXPECT_EQ(failureMessage([&] { nf.structMemberValueExpr(s, nullptr, int32); }), "fieldName != 0");
+    EXPECT_EQ(failureMessage([&] { nf.structMemberReferenceExpr(s, nullptr, int32); }), "fieldName != 0");
+    EXPECT_EQ(Node::outData(s), nullptr);
+
+    Expr* stmtLike = nf.opExpr(CG::OP::COMMENT_STMT, nullptr, 0, nullptr);
+    Expr* b = var(vb);
+    Expr* sum = add(b, neg(stmtLike));
+    for (Expr* e : {stmtLike, sum}) EXPECT_EQ(failureMessage([&] { nf.cloneExpr(e); }), "Expr::isa(e)");
+    expectOnPort(b, sum, 0);
+    expectOnPort(stmtLike, sum->inData(1), 0);
 }
 
 // The header keeps a consumer's port in two halves of 16 bits and the
@@ -400,9 +423,10 @@ TEST_F(Types, KindQueries) {
 }
 
 TEST_F(Types, UnknownIdsAndBitCountsAreRefused) {
-    for (int id : {-1, 0, 18, 21, 23, 31, 32, 1000}) EXPECT_THROW(cg_ctx_type(ctx, id), CG::AssertionFailure) << id;
-    EXPECT_THROW(cg_ctx_integer_type(ctx, true, 0), CG::AssertionFailure);
-    EXPECT_THROW(cg_ctx_integer_type(ctx, false, -8), CG::AssertionFailure);
+    for (int id : {-1, 0, 18, 21, 23, 31, 32, 1000})
+        EXPECT_EQ(failureMessage([&] { cg_ctx_type(ctx, id); }), "unknown builtin type id") << id;
+    EXPECT_EQ(failureMessage([&] { cg_ctx_integer_type(ctx, true, 0); }), "bits > 0");
+    EXPECT_EQ(failureMessage([&] { cg_ctx_integer_type(ctx, false, -8); }), "bits > 0");
     // a refused id leaves the known ones working
     EXPECT_STREQ(cg_ctx_type(ctx, CG::CG_DOUBLE)->name(), "double");
 }

@@ -1,6 +1,7 @@
 // Tag handlers and the context's registry of them.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <new>
 #include <string>
@@ -292,6 +293,13 @@ public:
     GenericTag* clone(MemPool* pool) const override { return pool->make<MarkTag>(*this); }
 };
 
+// A category whose pool gives no memory for its tags.
+class BarrenTag final : public CG::GenericTagCategory<BarrenTag, 0> {
+public:
+    CG::StringBuffer toPrettyPrintString() const override { return CG::StringBuffer(); }
+    GenericTag* clone(MemPool*) const override { return nullptr; }
+};
+
 class GenericTags : public Tags {
 protected:
     GenericTags() { NoteTag::registerCategory(ctx); }
@@ -338,6 +346,31 @@ TEST_F(GenericTags, ACategoryIsKeyedByItsClassAndRegisteredPerContext) {
     EXPECT_FALSE(NoteTag::categoryIsRegistered(other));
     NoteTag::unregisterCategory(other);  // no longer registered: nothing to do
     cg_ctx_destroy(other);
+}
+
+TEST_F(GenericTags, NoCategoryNoPrototypeAndNoMemoryForATagAreRefused) {
+    CG_Obj* o = object();
+    EXPECT_EQ(failureMessage([&] { CG::GenericTag::registerCategory(ctx, nullptr, 0); }), "prototype != 0");
+    struct Case {
+        char const* what;
+        std::function<void()> f;
+    } const cases[] = {
+        {"getTag", [&] { CG::GenericTag::getTag(nullptr, o); }},
+        {"getTagIfReg", [&] { CG::GenericTag::getTagIfReg(nullptr, o); }},
+        {"getOrCreateTag", [&] { CG::GenericTag::getOrCreateTag(nullptr, o, nullptr); }},
+        {"clearTag", [&] { CG::GenericTag::clearTag(nullptr, o); }},
+        {"categoryIsRegistered", [&] { CG::GenericTag::categoryIsRegistered(ctx, nullptr); }},
+        {"clearCategory", [&] { CG::GenericTag::clearCategory(ctx, nullptr); }},
+        {"numberOfTags", [&] { CG::GenericTag::numberOfTags(ctx, nullptr); }},
+    };
+    for (Case const& c : cases) EXPECT_EQ(failureMessage(c.f), "category != 0") << c.what;
+
+    // a clone the pool could not hold leaves the object without a tag
+    BarrenTag::registerCategory(ctx);
+    EXPECT_EQ(failureMessage([&] { BarrenTag::getOrCreateTag(o); }), "the pool of the tag category gives no memory");
+    EXPECT_EQ(BarrenTag::getTag(o), nullptr);
+    EXPECT_EQ(BarrenTag::numberOfTags(ctx), 0u);
+    BarrenTag::unregisterCategory(ctx);
 }
 
 TEST_F(GenericTags, GetOrCreateClonesThePrototypeIntoTheCategorysPool) {

@@ -542,6 +542,14 @@ TEST_F(TypeModel, FixedPointWordLengthsAndNames) {
             << wl;
     }
     EXPECT_EQ(failureMessage([&] { cg_type_fixed_point_create_from_dtprop(ctx, nullptr, nullptr, nullptr); }), "prop != 0");
+    // a mode the host does not define is no scaled word either
+    for (int mode : {-1, 5}) {
+        fxpDataTypeProp p = fixpt(true, 16, 0);
+        p.dataTypeMode = mode;
+        EXPECT_EQ(failureMessage([&] { cg_type_fixed_point_create_from_dtprop(ctx, nullptr, nullptr, &p); }),
+                  "prop.dataTypeMode == FXP_DT_FIXED")
+            << mode;
+    }
 
     struct Name {
         bool isSigned;

@@ -112,7 +112,7 @@ Instruction const kInstructions[kNumOpcodes] = {
      "address)"},
     {"assign", "ee", "target = value"},
     {"retype", "eT", "gives an expression of the pool another type (none: no type)"},
-    {"clone", "e", "a copy of an expression of the pool"},
+    {"clone", "e", "a copy of an expression of the pool, of at most 4096 nodes"},
     {"stmt", "e", "an expression statement"},
     {"comment", "", "a comment statement"},
     {"open", "", "opens a body for the next compound statement"},
@@ -207,6 +207,25 @@ constexpr std::size_t kMaxTypes = 32;
 constexpr std::size_t kMaxPool = 48;
 constexpr std::size_t kMaxDepth = 8;
 constexpr unsigned kMaxInstructions = 128;
+// A copy is made only of an expression of at most this many nodes: a copy
+// and an assignment of the original to it double the graph, and a program
+// doing that at each step would spend its time in the harness's graph
+// checks over millions of nodes.
+constexpr std::size_t kMaxCloneNodes = 4096;
+
+// Whether the tree of e holds at most limit nodes (counted up to limit + 1).
+bool atMostNodes(CG::Expr* e, std::size_t limit) {
+    std::vector<CG::Expr*> todo{e};
+    std::size_t seen = 0;
+    while (!todo.empty()) {
+        CG::Expr* x = todo.back();
+        todo.pop_back();
+        if (!x) continue;
+        if (++seen > limit) return false;
+        for (unsigned i = 0; i < x->numInData(); ++i) todo.push_back(x->inData(i));
+    }
+    return true;
+}
 
 // Run flags of the header byte.
 constexpr uint8_t kFlagNoRecursion = 0x1;  // the passes take inputs as typed
@@ -496,7 +515,7 @@ private:
                 if (CG::Expr* e = peek(b[0])) cg_node_set_output_type(e, optType(b[1]));
                 break;
             case I_CLONE:
-                if (CG::Expr* e = peek(b[0])) push(fF->cloneE(e));
+                if (CG::Expr* e = peek(b[0]); e && atMostNodes(e, kMaxCloneNodes)) push(fF->cloneE(e));
                 break;
             case I_STMT: appendStmt(fF->exprS(takeSome(b[0]))); break;
             case I_COMMENT: appendStmt(fF->commentS("comment")); break;

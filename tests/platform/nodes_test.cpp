@@ -162,7 +162,7 @@ TEST_F(Nodes, APortPastSixteenBitsAndTheOperationSurviveRewrites) {
     EXPECT_EQ(cat->cfg(), fcn->cfg());
     // an address a pointer's top bits cannot carry beside a tag
     auto* high = reinterpret_cast<CG::Type*>(uintptr_t{1} << 50);
-    EXPECT_EQ(testhost::failureMessage([&] { cat->setType(high); }), "address < 2^48");
+    EXPECT_EQ(failureMessage([&] { cat->setType(high); }), "address < 2^48");
     EXPECT_EQ(cat->type(), cg_ctx_type(ctx, CG::CG_DOUBLE));
 }
 

@@ -50,16 +50,13 @@ QuasiNumericConst* ConstFactory::quasiNumericConst(QuasiNumericType* t, FXP::Dat
     // integer literals keep their value sign-extended to 64 bits
     if (IntegerType* i = IntegerType::cast(t); i && i->isSigned() && i->numBits() < 64 && ((bits >> (i->numBits() - 1)) & 1u))
         bits |= ~uint64_t(0) << i->numBits();
-    QuasiNumericConst* c = quasiNumericBits(t, bits, name);
-    c->setPredicate(p);
-    return c;
+    return quasiNumericBits(t, bits, name, p);
 }
 
 EnumConst* ConstFactory::enumConst(EnumType* t, int index, String* name, Const::Predicate p) {
     if (!t || index < 0 || static_cast<unsigned>(index) >= t->numElements())
         client_assertion_failed(kSrc, __LINE__, "index < enumType->numElements()");
-    auto* c = fCtx->pool0().make<EnumConst>(EnumConst(fCtx, t, name, name ? fScope : nullptr, index));
-    c->setPredicate(p);
+    auto* c = Const::place<EnumConst>(fCtx, fCtx->pool0(), t, name, name ? fScope : nullptr, p, index);
     if (name && fScope) fScope->addConst(c);
     return c;
 }
@@ -75,11 +72,11 @@ Const* ConstFactory::createConst0(Type* t) {
         FXP::DataValue z = FXP::DataValue::fromCompact(FXP::DataType::doubleT(), &zero);
         if (QuasiNumericType::isa(c->base())) return complexConst(c, z, z, nullptr, Const::Predicate());
     }
-    return fCtx->pool0().make<ZeroConst>(ZeroConst(fCtx, t, nullptr, nullptr));
+    return Const::place<ZeroConst>(fCtx, fCtx->pool0(), t, nullptr, nullptr, Const::Predicate());
 }
 
 NullConst* ConstFactory::nullConst(Type* pointerType, String* name) {
-    auto* c = fCtx->pool0().make<NullConst>(NullConst(fCtx, pointerType, name, name ? fScope : nullptr));
+    auto* c = Const::place<NullConst>(fCtx, fCtx->pool0(), pointerType, name, name ? fScope : nullptr, Const::Predicate());
     if (name && fScope) fScope->addConst(c);
     return c;
 }
@@ -88,10 +85,8 @@ ComplexConst* ConstFactory::complexConst(ComplexType* t, FXP::DataValue const& r
                                          String* name, Const::Predicate p) {
     QuasiNumericType* base = t ? QuasiNumericType::cast(t->base()) : nullptr;
     if (!base) client_assertion_failed(kSrc, __LINE__, "CG::QuasiNumericType::isa(complexType->base())");
-    auto* c = fCtx->pool0().make<ComplexConst>(ComplexConst(fCtx, t, name, name ? fScope : nullptr,
-                                                            bitsIn(base, re, defaultMathMode),
-                                                            bitsIn(base, im, defaultMathMode)));
-    c->setPredicate(p);
+    auto* c = Const::place<ComplexConst>(fCtx, fCtx->pool0(), t, name, name ? fScope : nullptr, p,
+                                         bitsIn(base, re, defaultMathMode), bitsIn(base, im, defaultMathMode));
     if (name && fScope) fScope->addConst(c);
     return c;
 }
@@ -99,16 +94,15 @@ ComplexConst* ConstFactory::complexConst(ComplexType* t, FXP::DataValue const& r
 StaticMatrixConst* ConstFactory::createConst(StaticMatrixValueCG* value, String* name, Const::Predicate p) {
     for (std::size_t i = 0; i < value->numElements(); ++i)
         if (!value->element(i)) client_assertion_failed(kSrc, __LINE__, "every element of the matrix value is set");
-    auto* c = fCtx->pool0().make<StaticMatrixConst>(
-        StaticMatrixConst(fCtx, value->type(), name, name ? fScope : nullptr, value));
-    c->setPredicate(p);
+    auto* c = Const::place<StaticMatrixConst>(fCtx, fCtx->pool0(), value->type(), name, name ? fScope : nullptr, p,
+                                              value);
     if (name && fScope) fScope->addConst(c);
     return c;
 }
 
 StringConst* ConstFactory::stringConst(String* text, String* name) {
-    auto* c = fCtx->pool0().make<StringConst>(
-        StringConst(fCtx, cg_ctx_type(fCtx, CG_STRING), name, name ? fScope : nullptr, text));
+    auto* c = Const::place<StringConst>(fCtx, fCtx->pool0(), cg_ctx_type(fCtx, CG_STRING), name,
+                                        name ? fScope : nullptr, Const::Predicate(), text);
     if (name && fScope) fScope->addConst(c);
     return c;
 }

@@ -331,7 +331,7 @@ CG::String* CG_Ctx::existingString(char const* text, std::size_t n, std::size_t 
     std::size_t ignored = 0;
     bool baseNumbered = false;
     CG::String const* base = existingString(text, baseLength, hashText(text, baseLength), &ignored, &baseNumbered);
-    CG::Numbered const* list = base ? base->fNumbered : nullptr;
+    CG::Numbered const* list = base ? base->numbered() : nullptr;
     return list ? list->at(k) : nullptr;
 }
 
@@ -348,7 +348,7 @@ CG::String* CG_Ctx::internString(char const* text, std::size_t n) {
 }
 
 CG::String* CG_Ctx::numberedName(CG::String* base, unsigned k) {
-    CG::Numbered*& list = base->fNumbered;
+    CG::Numbered* list = base->numbered();
     if (CG::String* known = list ? list->at(k) : nullptr) return known;
     // the text, base '_' k, written in place: k from its last digits, two
     // at a time
@@ -381,7 +381,10 @@ CG::String* CG_Ctx::numberedName(CG::String* base, unsigned k) {
                 return s;
             }
     }
-    if (!list) list = fPool0.make<CG::Numbered>();
+    if (!list) {
+        list = fPool0.make<CG::Numbered>();
+        base->setNumbered(list);
+    }
     list->slot(fPool0, k) = made;
     return made;
 }
@@ -439,7 +442,10 @@ namespace CG {
 // ---------------------------------------------------------------- scopes
 
 Symbol* Scope::add(int kind, String* name, void* object) {
-    return link(fCtx->pool0().make<Symbol>(Symbol(kind, name, object, this)));
+    // the symbol and the object it names in one block
+    auto* s = new (fCtx->pool0().alloc(sizeof(Symbol) + sizeof(void*))) Symbol(kind, name, this);
+    *reinterpret_cast<void**>(s + 1) = object;
+    return link(s);
 }
 
 Symbol* Scope::link(Symbol* s) {
@@ -462,15 +468,14 @@ Scope::SymbolSlot* Scope::slotOf(String const* name) const {
 
 void Scope::bind(Symbol* s) {
     String* name = s->fName;
-    if (!name->fBoundInTables) {
-        Symbol* sole = name->fSoleBinding;
+    if (!name->boundInTables()) {
+        Symbol* sole = name->soleBinding();
         if (!sole || sole->fScope == this) {
-            name->fSoleBinding = s;
+            name->setSoleBinding(s);
             return;
         }
         // a second scope binds the name: from now on the tables keep it
-        name->fBoundInTables = true;
-        name->fSoleBinding = nullptr;
+        name->setBoundInTables();
         sole->fScope->tableInsert(sole);
     }
     tableInsert(s);
@@ -498,14 +503,14 @@ Symbol* Scope::addType(String* name, Type* t) { return add(SYM_TYPE, name, t); }
 Var* Scope::createVar(String* name, Type* t, VarKind k) {
     // the variable and its symbol in one block
     auto* v = new (fCtx->pool0().alloc(sizeof(Var))) Var(name, t, this, k);
-    link(&v->fSymbol);
+    link(v);
     return v;
 }
 
 Symbol* Scope::lookupLocal(String* name) const {
     if (!name) return nullptr;
-    if (!name->fBoundInTables) {
-        Symbol* sole = name->fSoleBinding;
+    if (!name->boundInTables()) {
+        Symbol* sole = name->soleBinding();
         return sole && sole->fScope == this ? sole : nullptr;
     }
     return fTableCap ? slotOf(name)->symbol : nullptr;
@@ -532,7 +537,7 @@ String* Scope::uniqueName(char const* base) {
     // names from one base cost n probes in all, not n^2/2.
     for (unsigned i = taken->fNextSuffix ? taken->fNextSuffix : 1;; ++i) {
         // a name this base was numbered with before is found without its text
-        CG::Numbered const* list = s->fNumbered;
+        CG::Numbered const* list = s->numbered();
         if (String* known = list ? list->at(i) : nullptr) {
             if (lookupLocal(known)) continue;
             taken->fNextSuffix = i;
@@ -551,7 +556,8 @@ String* Scope::uniqueName(char const* base) {
 Fcn* cg_fcn_create_start2(Scope* scope, char const* name) {
     CG_Ctx* ctx = scope->context();
     Scope* local = ctx->createScope(scope);
-    auto* f = ctx->pool0().make<Fcn>(Fcn(ctx, ctx->internString(name), scope, local));
+    auto* f = Const::place<Fcn>(ctx, ctx->pool0(), static_cast<Type*>(nullptr), ctx->internString(name), scope,
+                                Const::Predicate(), local);
     scope->addConst(f);
     return f;
 }
@@ -584,7 +590,9 @@ void cg_fcn_create_end(Fcn* fcn, bool withBody) {
 
 Scope* cg_fcn_local_scope(Fcn const* fcn) { return fcn->fcnScope(); }
 
-MemPool& Const::pool() const { return fCtx->pool0(); }
+CG_Ctx* Const::context() const { return fHasExtras ? extras()->context : fType->context(); }
+
+MemPool& Const::pool() const { return context()->pool0(); }
 
 void cg_var_set_type(Var* v, Type* t) { v->fType = t; }
 

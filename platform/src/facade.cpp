@@ -26,10 +26,9 @@ Type* TypeChecker::expectedType(Expr* e) {
 
 // ---------------------------------------------------------------- constants
 
-QuasiNumericConst* ConstFactory::quasiNumericBits(Type* t, uint64_t bits, String* name) {
+QuasiNumericConst* ConstFactory::quasiNumericBits(Type* t, uint64_t bits, String* name, Const::Predicate p) {
     // (made in place: the constant is not copied into the pool)
-    auto* c = new (fCtx->pool0().alloc(sizeof(QuasiNumericConst)))
-        QuasiNumericConst(fCtx, t, name, name ? fScope : nullptr, bits);
+    auto* c = Const::place<QuasiNumericConst>(fCtx, fCtx->pool0(), t, name, name ? fScope : nullptr, p, bits);
     if (name && fScope) fScope->addConst(c);
     return c;
 }

@@ -114,7 +114,7 @@ Var* Fcn::outputVar(unsigned i) const {
 Type* Fcn::inputType(unsigned i) const { return inputVar(i)->type(); }
 Type* Fcn::outputType(unsigned i) const { return outputVar(i)->type(); }
 
-Type* Fcn::resultType() const { return numOutputs() == 1 ? fOutputs[0]->type() : cg_ctx_type(fCtx, CG_VOID); }
+Type* Fcn::resultType() const { return numOutputs() == 1 ? fOutputs[0]->type() : cg_ctx_type(context(), CG_VOID); }
 
 void cg_fcn_called_in_qsc(Fcn* fcn) {
     if (!fcn) client_assertion_failed(kSrc, __LINE__, "fcn != 0");

@@ -75,6 +75,42 @@ TEST_F(ConstsTest, NamedConstantsAreDeclaredInTheFactorysScope) {
     EXPECT_EQ(cf.quasiNumericConst(qn(CG::CG_DOUBLE), dbl(2), nullptr, nullptr, pred)->scope(), nullptr);
 }
 
+// A literal keeps no name, scope, predicate or context of its own (it
+// reaches its context through its type); the others keep theirs, and a
+// constant without a type keeps its context too.
+TEST_F(ConstsTest, NameScopePredicateAndContextOfConstantsWithAndWithoutThem) {
+    CG_Ctx* other = cg_ctx_create();
+    CG::ConstFactory otherCf(other, other->createScope(nullptr));
+    CG::String* n = ctx->internString("N");
+    struct {
+        char const* what;
+        CG::Const* c;
+        CG::String* name;
+        CG::Scope* scope;
+        uint32_t first, second;
+        CG_Ctx* context;
+    } const cases[] = {
+        {"literal", cf.quasiNumericConst(qn(CG::CG_DOUBLE), dbl(2), nullptr, nullptr, pred), nullptr, nullptr, 1, 0,
+         ctx},
+        {"named", cf.quasiNumericConst(qn(CG::CG_DOUBLE), dbl(2), n, nullptr, pred), n, module, 1, 0, ctx},
+        {"predicate", cf.enumConst(color(), 0, nullptr, CG::Const::Predicate(2, 3)), nullptr, nullptr, 2, 3, ctx},
+        {"untyped zero", cf.createConst0(nullptr), nullptr, nullptr, 1, 0, ctx},
+        {"function", fcn, ctx->internString("g"), module, 1, 0, ctx},
+        {"other context", otherCf.int32Const(5), nullptr, nullptr, 1, 0, other},
+    };
+    for (auto const& c : cases) {
+        EXPECT_EQ(c.c->name(), c.name) << c.what;
+        EXPECT_EQ(c.c->scope(), c.scope) << c.what;
+        EXPECT_EQ(c.c->predicate().first, c.first) << c.what;
+        EXPECT_EQ(c.c->predicate().second, c.second) << c.what;
+        EXPECT_EQ(c.c->context(), c.context) << c.what;
+        EXPECT_EQ(&c.c->pool(), &c.context->pool0()) << c.what;
+    }
+    EXPECT_EQ(print(cases[0].c), "2.0");
+    EXPECT_EQ(print(cases[1].c), "N");
+    cg_ctx_destroy(other);
+}
+
 TEST_F(ConstsTest, OtherConstantKinds) {
     CG::EnumType* colors = color();
     EXPECT_EQ(print(cf.enumConst(colors, 1, nullptr, pred)), "BLUE");

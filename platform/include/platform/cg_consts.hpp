@@ -16,9 +16,9 @@ public:
     int index() const { return fIndex; }
 
 private:
+    friend class Const;
     friend class ConstFactory;
-    EnumConst(CG_Ctx* c, EnumType* t, String* n, Scope* s, int index)
-        : Const(c, ConstKind::Enum, t, n, s), fIndex(index) {}
+    EnumConst(EnumType* t, int index) : Const(ConstKind::Enum, t), fIndex(index) {}
     int fIndex;
 };
 
@@ -28,8 +28,9 @@ public:
     static bool isa(Const const* c) { return c && c->constKind() == ConstKind::Zero; }
 
 private:
+    friend class Const;
     friend class ConstFactory;
-    ZeroConst(CG_Ctx* c, Type* t, String* n, Scope* s) : Const(c, ConstKind::Zero, t, n, s) {}
+    ZeroConst(Type* t) : Const(ConstKind::Zero, t) {}
 };
 
 class CG_API NullConst : public Const {
@@ -37,8 +38,9 @@ public:
     static bool isa(Const const* c) { return c && c->constKind() == ConstKind::Null; }
 
 private:
+    friend class Const;
     friend class ConstFactory;
-    NullConst(CG_Ctx* c, Type* t, String* n, Scope* s) : Const(c, ConstKind::Null, t, n, s) {}
+    NullConst(Type* t) : Const(ConstKind::Null, t) {}
 };
 
 // A complex number; both parts are in the compact layout of the base type.
@@ -50,9 +52,10 @@ public:
     FXP::DataValue imag() const;
 
 private:
+    friend class Const;
     friend class ConstFactory;
-    ComplexConst(CG_Ctx* c, ComplexType* t, String* n, Scope* s, uint64_t re, uint64_t im)
-        : Const(c, ConstKind::Complex, t, n, s), fRe(re), fIm(im) {}
+    ComplexConst(ComplexType* t, uint64_t re, uint64_t im)
+        : Const(ConstKind::Complex, t), fRe(re), fIm(im) {}
     uint64_t fRe;
     uint64_t fIm;
 };
@@ -64,9 +67,9 @@ public:
     String* text() const { return fText; }
 
 private:
+    friend class Const;
     friend class ConstFactory;
-    StringConst(CG_Ctx* c, Type* t, String* n, Scope* s, String* text)
-        : Const(c, ConstKind::String, t, n, s), fText(text) {}
+    StringConst(Type* t, String* text) : Const(ConstKind::String, t), fText(text) {}
     String* fText;
 };
 
@@ -112,9 +115,10 @@ public:
     double elementDoubleValue(std::size_t i) const;
 
 private:
+    friend class Const;
     friend class ConstFactory;
-    StaticMatrixConst(CG_Ctx* c, StaticMatrixType* t, String* n, Scope* s, StaticMatrixValueCG* v)
-        : Const(c, ConstKind::Matrix, t, n, s), fValue(v) {}
+    StaticMatrixConst(StaticMatrixType* t, StaticMatrixValueCG* v)
+        : Const(ConstKind::Matrix, t), fValue(v) {}
     StaticMatrixValueCG* fValue;
 };
 

@@ -119,7 +119,8 @@ public:
     StringConst* stringConst(String* text, String* name);
     // A literal of an integer, boolean, character or floating type with the
     // given compact bits; a non-null name declares it in the factory's scope.
-    QuasiNumericConst* quasiNumericBits(Type* t, uint64_t bits, String* name = nullptr);
+    QuasiNumericConst* quasiNumericBits(Type* t, uint64_t bits, String* name = nullptr,
+                                        Const::Predicate p = Const::Predicate());
     QuasiNumericConst* int32Const(int32_t v);
     // A literal of the target's int type (TypeFactory::targetIntType).
     QuasiNumericConst* targetIntConst(int64_t v);

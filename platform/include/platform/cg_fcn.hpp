@@ -90,7 +90,8 @@ private:
     friend void cg_fcn_called_in_qsc(Fcn*);
     friend class EffectTools;
     friend class ConstFactory;
-    Fcn(CG_Ctx* c, String* n, Scope* s, Scope* local) : Const(c, ConstKind::Function, nullptr, n, s), fLocalScope(local) {}
+    friend class Const;
+    Fcn(Type* t, Scope* local) : Const(ConstKind::Function, t), fLocalScope(local) {}
     Scope* fLocalScope;
     Cfg* fCfg = nullptr;
     PoolVector<Var*> fInputs;

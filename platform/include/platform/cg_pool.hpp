@@ -206,15 +206,36 @@ private:
         copy[length] = '\0';
         return s;
     }
-    uint32_t fLength;  // the context refuses longer texts
-    // the symbol of this name while one scope alone binds it (the scopes'
-    // business; see Scope)
-    bool fBoundInTables = false;
-    Symbol* fSoleBinding = nullptr;
+    // The header is five 4-byte words, so that the text follows it at a
+    // 4-byte boundary: the two pointers are kept in pairs of words.
+    template <class T>
+    static T* load(uint32_t const (&w)[2]) {
+        T* p;
+        std::memcpy(&p, w, sizeof p);
+        return p;
+    }
+    template <class T>
+    static void store(uint32_t (&w)[2], T* p) {
+        std::memcpy(w, &p, sizeof p);
+    }
+    // The symbol of this name while one scope alone binds it, and whether
+    // the scopes' tables keep the name instead (the low bit of the word:
+    // a symbol is aligned to 8 bytes).  The scopes' business; see Scope.
+    Symbol* soleBinding() const {
+        return reinterpret_cast<Symbol*>(reinterpret_cast<uintptr_t>(load<void>(fSoleBinding)) & ~uintptr_t{1});
+    }
+    bool boundInTables() const { return reinterpret_cast<uintptr_t>(load<void>(fSoleBinding)) & 1u; }
+    void setSoleBinding(Symbol* s) { store(fSoleBinding, s); }
+    void setBoundInTables() { store(fSoleBinding, reinterpret_cast<void*>(uintptr_t{1})); }
     // the names made from this one by numbering, by number (the context's
     // business; see CG_Ctx::numberedName)
-    struct Numbered* fNumbered = nullptr;
+    Numbered* numbered() const { return load<Numbered>(fNumbered); }
+    void setNumbered(Numbered* n) { store(fNumbered, n); }
+    uint32_t fLength;  // the context refuses longer texts
+    uint32_t fSoleBinding[2] = {0, 0};
+    uint32_t fNumbered[2] = {0, 0};
 };
+static_assert(sizeof(String) == 20 && alignof(String) == 4, "a string's header is five 4-byte words");
 
 }  // namespace CG
 

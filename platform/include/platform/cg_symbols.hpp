@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
+#include <utility>
 
 #include "platform/cg_pool.hpp"
 
@@ -16,6 +18,8 @@ namespace CG {
 
 class Type;
 class Var;
+class Fcn;
+class Scope;
 
 // ---------------------------------------------------------------- constants
 
@@ -33,27 +37,49 @@ public:
     };
 
     ConstKind constKind() const { return fConstKind; }
-    Predicate predicate() const { return fPredicate; }
-    void setPredicate(Predicate p) { fPredicate = p; }
+    Predicate predicate() const { return fHasExtras ? extras()->predicate : Predicate(); }
     Type* type() const { return fType; }
-    String* name() const { return fName; }
-    Scope* scope() const { return fScope; }
-    CG_Ctx* context() const { return fCtx; }
+    String* name() const { return fHasExtras ? extras()->name : nullptr; }
+    Scope* scope() const { return fHasExtras ? extras()->scope : nullptr; }
+    CG_Ctx* context() const;
     // The pool the constant's objects live in (a function's graph and
     // nodes among them): its context's.
     MemPool& pool() const;
 
 protected:
-    Const(CG_Ctx* c, ConstKind k, Type* t, String* n, Scope* s)
-        : fConstKind(k), fCtx(c), fType(t), fName(n), fScope(s) {}
-    // the kind beside the flags, in the same word
+    friend class ConstFactory;
+    friend Fcn* cg_fcn_create_start2(Scope*, char const*);
+    Const(ConstKind k, Type* t) : fConstKind(k), fType(t) {}
+    // Makes a constant of kind T and type t in place in the pool of ctx,
+    // with its name, scope and predicate.  Most constants are literals
+    // that have none of the three and reach their context through their
+    // type: for the others, a record of the three and the context is placed
+    // before the constant in its block.
+    template <class T, class Ty, class... A>
+    static T* place(CG_Ctx* ctx, MemPool& pool, Ty* t, String* n, Scope* s, Predicate p, A&&... args) {
+        bool const extra = !t || n || s || p.first != 1 || p.second != 0;
+        char* at = static_cast<char*>(pool.alloc(sizeof(T) + (extra ? sizeof(Extras) : 0)));
+        if (extra) {
+            new (at) Extras{n, s, p, ctx};
+            at += sizeof(Extras);
+        }
+        T* c = new (at) T(t, std::forward<A>(args)...);
+        c->fHasExtras = extra;
+        return c;
+    }
+    struct Extras {
+        String* name;
+        Scope* scope;
+        Predicate predicate;
+        CG_Ctx* context;
+    };
+    Extras* extras() const { return reinterpret_cast<Extras*>(const_cast<Const*>(this)) - 1; }
+    // the kind and the mark of the record beside the flags, in one word
     ConstKind fConstKind;
-    CG_Ctx* fCtx;
+    bool fHasExtras = false;
     Type* fType;
-    String* fName;
-    Scope* fScope;
-    Predicate fPredicate;
 };
+static_assert(sizeof(Const) == 16, "a constant's header is two words");
 
 // A numeric, boolean or character literal.  The value is kept in the compact
 // layout of its type: little-endian two's complement in a 64-bit container
@@ -75,9 +101,9 @@ public:
     bool fitsInDouble() const;
 
 private:
+    friend class Const;
     friend class ConstFactory;
-    QuasiNumericConst(CG_Ctx* c, Type* t, String* n, Scope* s, uint64_t bits)
-        : Const(c, ConstKind::QuasiNumeric, t, n, s), fBits(bits) {}
+    QuasiNumericConst(Type* t, uint64_t bits) : Const(ConstKind::QuasiNumeric, t), fBits(bits) {}
     uint64_t fBits;
 };
 
@@ -90,20 +116,23 @@ public:
     int kind() const { return fKind; }
     String* name() const { return fName; }
     Symbol* next() const { return fNext; }
-    Const* constant() const { return fKind == SYM_CONST ? static_cast<Const*>(fObject) : nullptr; }
-    Var* variable() const { return fKind == SYM_VAR ? static_cast<Var*>(fObject) : nullptr; }
-    Type* type() const { return fKind == SYM_TYPE ? static_cast<Type*>(fObject) : nullptr; }
+    Const* constant() const { return fKind == SYM_CONST ? static_cast<Const*>(object()) : nullptr; }
+    Var* variable() const;
+    Type* type() const { return fKind == SYM_TYPE ? static_cast<Type*>(object()) : nullptr; }
 
 private:
     friend class Scope;
     friend class Var;
-    Symbol(int k, String* n, void* o, Scope* s) : fKind(k), fName(n), fObject(o), fScope(s) {}
+    Symbol(int k, String* n, Scope* s) : fKind(k), fName(n), fScope(s) {}
+    // The object that a symbol of a type or a constant names is in the
+    // word after the symbol, in the same block (Scope::add).  A variable's
+    // symbol is the variable's own first part and has no such word.
+    void* object() const { return *reinterpret_cast<void* const*>(this + 1); }
     int fKind;
     // where the search for a unique name made from this one resumes; no
     // suffix below it is free, since symbols are never removed
     unsigned fNextSuffix = 0;
     String* fName;
-    void* fObject;
     Scope* fScope;
     Symbol* fNext = nullptr;
 };
@@ -112,12 +141,15 @@ private:
 
 enum class VarKind : uint8_t { Input, Output, Local, Global };
 
-class CG_API Var : public CG_Obj {
+// A variable begins with its own entry in its scope, which holds its name
+// and scope (Scope::createVar makes the variable, and so the entry, in one
+// block).
+class CG_API Var : private Symbol, public CG_Obj {
 public:
-    String* name() const { return fSymbol.fName; }
+    String* name() const { return fName; }
     Type* type() const { return fType; }
-    Scope* scope() const { return fSymbol.fScope; }
-    VarKind varKind() const { return fKind; }
+    Scope* scope() const { return fScope; }
+    VarKind varKind() const { return fVarKind; }
     // A read-only variable is never written by the code that uses it: the
     // parameters of a declared function, whose body the generated code
     // does not see, are so marked.
@@ -128,16 +160,19 @@ public:
 
 private:
     friend class Scope;
+    friend class Symbol;
     friend void cg_var_set_type(Var* v, Type* t);
-    Var(String* n, Type* t, Scope* s, VarKind k) : fKind(k), fType(t), fSymbol(SYM_VAR, n, this, s) {}
+    Var(String* n, Type* t, Scope* s, VarKind k) : Symbol(SYM_VAR, n, s), fVarKind(k), fType(t) {}
     // the kind and the mark beside the flags, in the same word
-    VarKind fKind;
+    VarKind fVarKind;
     bool fReadOnly = false;
     Type* fType;
-    // the variable's own entry in its scope, which holds its name and
-    // scope (Scope::createVar makes both in one block)
-    Symbol fSymbol;
 };
+static_assert(sizeof(Var) == 48, "a variable is its symbol and two words");
+
+inline Var* Symbol::variable() const {
+    return fKind == SYM_VAR ? static_cast<Var*>(const_cast<Symbol*>(this)) : nullptr;
+}
 
 // Gives a variable another type; expressions already made of it keep theirs.
 CG_API void cg_var_set_type(Var* v, Type* t);
